@@ -13,6 +13,7 @@
 
 #include "engine/codepage.h"
 #include "engine/conversion.h"
+#include "views/progress_run.h"
 
 namespace morvane {
 
@@ -24,6 +25,39 @@ Bytes Encode(const QString& text, int codePage) {
     if (codePage != 0)
         ConvertCodePage(bytes, kCodePageUtf8, codePage);
     return bytes;
+}
+
+// The progress of a part of some work, the part being size of the whole from start on.
+std::function<bool(double)> Part(const std::function<bool(double)>& progress, double start,
+                                 double size) {
+    return [&progress, start, size](double share) {
+        return !progress || progress(start + share * size);
+    };
+}
+
+// The lines of text, each without its '\n'.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return lines;
+        text.remove_prefix(end + 1);
+    }
+}
+
+std::vector<QStringView> SplitLines(QStringView text) {
+    std::vector<QStringView> lines;
+    for (;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        if (end < 0) {
+            lines.push_back(text);
+            return lines;
+        }
+        lines.push_back(text.first(end));
+        text = text.sliced(end + 1);
+    }
 }
 
 QString DroppedFile(const QMimeData* source) {
@@ -64,15 +98,66 @@ bool MakePaneContent(const Bytes& bytes, int codePage, const CPaneLayout& layout
                      const std::function<bool(double)>& progress) {
     // Measured on 16 MiB of GBK: decoding takes about as long as filling the document.
     constexpr double kDecodeShare = 0.5;
-    const auto part = [&](double start, double size) {
-        return [&progress, start, size](double share) {
-            return !progress || progress(start + share * size);
-        };
-    };
-    if (!MakePaneText(bytes, codePage, text, part(0.0, kDecodeShare)))
+    if (!MakePaneText(bytes, codePage, text, Part(progress, 0.0, kDecodeShare)))
         return false;
-    text.document = MakePaneDocument(text.text, layout, part(kDecodeShare, 1.0 - kDecodeShare));
+    text.document =
+        MakePaneDocument(text.text, layout, Part(progress, kDecodeShare, 1.0 - kDecodeShare));
     return text.document != nullptr;
+}
+
+bool MakePaneBytes(const CPaneSource& source, Bytes& bytes,
+                   const std::function<bool(double)>& progress) {
+    if (!source.edited) {
+        bytes = source.bytes;
+        return true;
+    }
+    QString text = source.text;
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const Bytes newLine = source.crLf ? Bytes("\r\n") : Bytes("\n");
+    const std::vector<QStringView> lines = SplitLines(QStringView(text));
+
+    // Lines the user left alone keep their exact bytes, so bytes the code page cannot show
+    // and each line's own line end survive an edit elsewhere. The old lines are found again
+    // by the text they were shown as when the pane was filled.
+    const std::vector<std::string_view> oldLines = SplitLines(std::string_view(source.bytes));
+    const std::vector<QStringView> oldShown = SplitLines(QStringView(source.shown));
+    const bool linesAgree = source.codePage != 0 && oldShown.size() == oldLines.size();
+
+    Bytes out;
+    out.reserve(source.bytes.size() + source.bytes.size() / 16);
+    std::size_t next = 0; // the first old line not yet used
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Often enough for a cancel to be seen at once, seldom enough to cost nothing.
+        if (i % 4096 == 0 && progress && !progress(double(i) / double(lines.size())))
+            return false;
+        std::size_t match = oldLines.size();
+        // A short look ahead finds the old line again after lines were added or removed.
+        for (std::size_t j = next; linesAgree && j < oldLines.size() && j < next + 64; ++j) {
+            if (oldShown[j] == lines[i]) {
+                match = j;
+                break;
+            }
+        }
+        Bytes lineEnd = newLine;
+        if (match == oldLines.size()) {
+            out += Encode(lines[i].toString(), source.codePage);
+        } else {
+            std::string_view kept = oldLines[match];
+            const bool endedInLine = match + 1 < oldLines.size();
+            if (endedInLine && kept.ends_with('\r')) {
+                kept.remove_suffix(1);
+                lineEnd = "\r\n";
+            } else if (endedInLine) {
+                lineEnd = "\n";
+            }
+            out += kept;
+            next = match + 1;
+        }
+        if (i + 1 < lines.size())
+            out += lineEnd;
+    }
+    bytes = std::move(out);
+    return !progress || progress(1.0);
 }
 
 CTextPane::CTextPane(int codePage, QWidget* parent)
@@ -86,23 +171,57 @@ CTextPane::CTextPane(int codePage, QWidget* parent)
     });
 }
 
-void CTextPane::setCodePage(int codePage) {
-    if (codePage == m_nCodePage)
-        return;
-    if (m_nCodePage == 0) {
-        // There were no bytes yet, only typed text: keep the text.
-        const Bytes typed = Encode(toPlainText(), codePage);
-        m_nCodePage = codePage;
-        setBytes(typed);
-        return;
+bool CTextPane::setCodePage(int codePage, const std::optional<QFont>& font) {
+    if (codePage == m_nCodePage) {
+        if (font)
+            setFont(*font);
+        return true;
     }
-    const Bytes kept = bytes();
+    // From no code page there are no bytes yet, only typed text: the text is kept.
+    const bool typed = m_nCodePage == 0;
+    const QString typedText = typed ? toPlainText() : QString();
+    const CPaneSource kept = typed ? CPaneSource() : source();
+    CPaneLayout layout = PaneLayoutOf(this);
+    if (font)
+        layout.font = font->toString();
+    Bytes bytes;
+    CPaneText text;
+    const bool done = RunWithProgress(window(), [&](const ProgressReport& report) {
+        // Encoding an edited text is quick beside decoding it and filling the document.
+        const double encodeShare = typed || kept.edited ? 0.1 : 0.0;
+        if (typed)
+            bytes = Encode(typedText, codePage);
+        else if (!MakePaneBytes(kept, bytes, Part(report, 0.0, encodeShare)))
+            return false;
+        return MakePaneContent(bytes, codePage, layout, text,
+                               Part(report, encodeShare, 1.0 - encodeShare));
+    });
+    if (!done)
+        return false;
     m_nCodePage = codePage;
-    setBytes(kept);
+    fill(bytes, std::move(text), font);
+    return true;
 }
 
 Bytes CTextPane::bytes() const {
-    return m_bBytesCurrent ? m_bytes : encodeText();
+    if (m_bBytesCurrent)
+        return m_bytes;
+    Bytes bytes;
+    MakePaneBytes(source(), bytes);
+    return bytes;
+}
+
+CPaneSource CTextPane::source() const {
+    CPaneSource source;
+    source.bytes = m_bytes;
+    source.shown = m_shown;
+    source.edited = !m_bBytesCurrent;
+    // The raw text keeps no-break spaces that toPlainText() would turn into blanks.
+    if (source.edited)
+        source.text = document()->toRawText();
+    source.codePage = m_nCodePage;
+    source.crLf = m_bCrLf;
+    return source;
 }
 
 void CTextPane::setBytes(const Bytes& bytes) {
@@ -112,12 +231,17 @@ void CTextPane::setBytes(const Bytes& bytes) {
 }
 
 void CTextPane::setBytes(const Bytes& bytes, CPaneText&& text) {
-    m_bytes = bytes;
-    m_bBytesCurrent = true;
-    showText(std::move(text));
+    fill(bytes, std::move(text), std::nullopt);
 }
 
-void CTextPane::showText(CPaneText&& text) {
+void CTextPane::fill(const Bytes& bytes, CPaneText&& text, const std::optional<QFont>& font) {
+    m_bytes = bytes;
+    m_shown = text.text;
+    m_bBytesCurrent = true;
+    showText(std::move(text), font);
+}
+
+void CTextPane::showText(CPaneText&& text, const std::optional<QFont>& font) {
     std::unique_ptr<QTextDocument> fresh = std::move(text.document);
     if (!fresh)
         fresh = MakePaneDocument(text.text, PaneLayoutOf(this));
@@ -135,68 +259,15 @@ void CTextPane::showText(CPaneText&& text) {
     setDocument(fresh.release());
     document()->documentLayout()->setPaintDevice(viewport());
     setCursorWidth(cursorWidthKept);
-    if (document()->defaultFont() != font())
-        document()->setDefaultFont(font());
+    // A new font only now, so that the old document is not laid out again in it.
+    if (font)
+        setFont(*font);
+    if (document()->defaultFont() != this->font())
+        document()->setDefaultFont(this->font());
     m_bSetting = false;
     // Freeing a big one takes a while: not in the same turn of the event loop as the swap.
     if (ours != nullptr)
         ours->deleteLater();
-}
-
-Bytes CTextPane::encodeText() const {
-    // The raw text keeps no-break spaces that toPlainText() would turn into blanks.
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    const Bytes newLine = m_bCrLf ? Bytes("\r\n") : Bytes("\n");
-    const QStringList lines = text.split(QLatin1Char('\n'));
-
-    // Lines the user left alone keep their exact bytes, so bytes the code page cannot show
-    // and each line's own line end survive an edit elsewhere.
-    std::vector<std::string_view> oldLines; // each without its '\n'
-    for (std::string_view rest(m_bytes);;) {
-        const std::size_t end = rest.find('\n');
-        oldLines.push_back(rest.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        rest.remove_prefix(end + 1);
-    }
-    CPaneText shown;
-    MakePaneText(m_bytes, m_nCodePage, shown);
-    const QStringList oldShown = shown.text.split(QLatin1Char('\n'));
-    const bool linesAgree = m_nCodePage != 0 && oldShown.size() == qsizetype(oldLines.size());
-
-    Bytes out;
-    std::size_t next = 0; // the first old line not yet used
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        std::size_t match = oldLines.size();
-        // A short look ahead finds the old line again after lines were added or removed.
-        for (std::size_t j = next; linesAgree && j < oldLines.size() && j < next + 64; ++j) {
-            if (oldShown[qsizetype(j)] == lines[i]) {
-                match = j;
-                break;
-            }
-        }
-        Bytes body;
-        Bytes lineEnd = newLine;
-        if (match == oldLines.size()) {
-            body = Encode(lines[i], m_nCodePage);
-        } else {
-            std::string_view kept = oldLines[match];
-            const bool endedInLine = match + 1 < oldLines.size();
-            if (endedInLine && kept.ends_with('\r')) {
-                kept.remove_suffix(1);
-                lineEnd = "\r\n";
-            } else if (endedInLine) {
-                lineEnd = "\n";
-            }
-            body = Bytes(kept);
-            next = match + 1;
-        }
-        out += body;
-        if (i + 1 < lines.size())
-            out += lineEnd;
-    }
-    return out;
 }
 
 void CTextPane::dragEnterEvent(QDragEnterEvent* event) {
