@@ -1,12 +1,14 @@
-// Cutting pieces in two: converting a piece costs far more than finding a cut, so both
-// processors work on every large piece; small pieces stay on one thread, where handing work
-// to the other would cost more than it saves.
+// Sharing pieces between two threads: converting a piece costs far more than finding a cut, so
+// a large piece is cut into short ones that both threads take in turn until none is left. Each
+// thread stays busy to the end even when the other is held up, and the output keeps its order.
+// Small pieces stay on one thread, where handing work to the other would cost more than it saves.
 #include "engine/two_thread_stage.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/side_thread.h"
 
@@ -14,11 +16,12 @@ namespace morvane {
 namespace {
 
 constexpr std::size_t kSplitMinimum = 128 * 1024;
+constexpr std::size_t kShare = 16 * 1024; // about the length of one shared piece
 
-// Right after the first two bytes below 0x80 in a row from the middle of text on; 0 if none.
-std::size_t FindCut(std::string_view text) {
+// Right after the first two bytes below 0x80 in a row from position from on; 0 if none.
+std::size_t FindCut(std::string_view text, std::size_t from) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    for (std::size_t i = std::max<std::size_t>(text.size() / 2, 2); i < text.size(); ++i) {
+    for (std::size_t i = std::max<std::size_t>(from, 2); i < text.size(); ++i) {
         if (bytes[i - 1] < 0x80 && bytes[i - 2] < 0x80)
             return i;
     }
@@ -31,32 +34,74 @@ class TwoThreadStage : public Stage {
         : step_(std::move(first)), spare_(std::move(second)) {}
 
     void Push(std::string_view input, bool last, Bytes& output) override {
-        const std::size_t cut = input.size() >= kSplitMinimum ? FindCut(input) : 0;
-        if (cut == 0) {
+        Cut(input);
+        if (cuts_.size() <= 2) {
             step_->Push(input, last, output);
             return;
         }
-        // The spare step starts clean at the cut and goes on to hold what the piece leaves;
-        // the step finishes the first half, with whatever it held from before, and is clean.
-        second_.clear();
-        side_.Start([&] { spare_->Push(input.substr(cut), last, second_); });
+        input_ = input;
+        last_ = last;
+        next_.store(1, std::memory_order_relaxed);
+        if (outputs_.size() < cuts_.size() - 1)
+            outputs_.resize(cuts_.size() - 1);
+        // The first piece goes on from what the step holds, so it is the step's; every other
+        // piece starts at a cut, where either copy stands clean. The copy that converts the
+        // last piece holds what it leaves and becomes the step.
+        bool spareTookLast = false;
+        side_.Start([&] { spareTookLast = TakePieces(*spare_); });
         try {
-            step_->Push(input.substr(0, cut), true, output);
+            step_->Push(Piece(0), true, output);
+            TakePieces(*step_);
         } catch (...) {
-            side_.Wait(); // the side thread still reads input
+            next_.store(cuts_.size(), std::memory_order_relaxed); // the side thread stops soon
+            side_.Wait();
             throw;
         }
         side_.Wait();
-        output += second_;
-        std::swap(step_, spare_);
+        for (std::size_t k = 1; k + 1 < cuts_.size(); ++k)
+            output += outputs_[k];
+        if (spareTookLast)
+            std::swap(step_, spare_);
     }
 
     bool PassesThrough() const override { return step_->PassesThrough(); }
 
   private:
+    // cuts_: where the pieces start, and the input's end; a single piece for a small input.
+    void Cut(std::string_view input) {
+        cuts_.assign(1, 0);
+        if (input.size() >= kSplitMinimum) {
+            for (std::size_t cut = FindCut(input, kShare); cut != 0;
+                 cut = FindCut(input, cut + kShare))
+                cuts_.push_back(cut);
+        }
+        cuts_.push_back(input.size());
+    }
+
+    std::string_view Piece(std::size_t k) const {
+        return input_.substr(cuts_[k], cuts_[k + 1] - cuts_[k]);
+    }
+
+    // Converts pieces with step until none is left; true when it took the last one.
+    bool TakePieces(Stage& step) {
+        const std::size_t pieces = cuts_.size() - 1;
+        bool tookLast = false;
+        for (std::size_t k = next_.fetch_add(1, std::memory_order_relaxed); k < pieces;
+             k = next_.fetch_add(1, std::memory_order_relaxed)) {
+            outputs_[k].clear();
+            tookLast = k + 1 == pieces;
+            step.Push(Piece(k), tookLast ? last_ : true, outputs_[k]);
+        }
+        return tookLast;
+    }
+
     std::unique_ptr<Stage> step_;
     std::unique_ptr<Stage> spare_;
-    Bytes second_; // the spare step's output, its memory kept from piece to piece
+    std::string_view input_;
+    bool last_ = false;
+    std::vector<std::size_t> cuts_;
+    std::atomic<std::size_t> next_{0}; // the next piece to take
+    std::vector<Bytes> outputs_;       // by piece, their memory kept from input to input
     SideThread side_;
 };
 

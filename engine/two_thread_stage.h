@@ -1,5 +1,5 @@
-// A step run on two threads: a large piece is cut where the step holds nothing back, and the
-// two halves are converted at once by two copies of the step.
+// A step run on two threads: a large piece is cut where the step holds nothing back, and two
+// copies of the step share the short pieces between them.
 #pragma once
 
 #include <functional>
