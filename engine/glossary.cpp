@@ -81,19 +81,32 @@ bool CGlossary::LoadFile(const std::string& path, std::string* error)
             *error = path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
+    // Read in one go into room for the whole file: a glossary of many pairs loads at every start.
+    std::string contents(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+    file.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+    contents.resize(static_cast<std::size_t>(file.gcount()));
+    if (!file.eof() && !file.bad()) { // the file grew since stat: take the rest as well
+        std::ostringstream rest;
+        rest << file.rdbuf();
+        contents += rest.view();
+    }
     if (file.bad()) {
         if (error != nullptr)
             *error = path + ": " + std::strerror(errno);
         return false;
     }
-    LoadText(contents.view());
+    LoadText(contents);
     return true;
 }
 
 void CGlossary::LoadText(std::string_view fileBytes)
 {
+    // About a pair a line: room for them all at once rather than growing pair by pair.
+    const auto lines =
+        static_cast<std::size_t>(std::count(fileBytes.begin(), fileBytes.end(), '\n'));
+    entries_.reserve(entries_.size() + lines + 1);
+    for (GlossaryIndex& index : index_)
+        index.Reserve(lines + 1, fileBytes.size());
     std::size_t lineStart = 0;
     while (lineStart < fileBytes.size()) {
         std::size_t lineEnd = fileBytes.find('\n', lineStart);

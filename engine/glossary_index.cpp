@@ -53,6 +53,12 @@ void GlossaryIndex::Clear() {
     prepared_ = false;
 }
 
+void GlossaryIndex::Reserve(std::size_t keys, std::size_t bytes) {
+    keys_.reserve(keys_.size() + keys);
+    keyBytes_.reserve(keyBytes_.size() + bytes);
+    replacementBytes_.reserve(replacementBytes_.size() + bytes);
+}
+
 void GlossaryIndex::Add(std::string_view key, std::uint32_t rank, std::string_view replacement) {
     if (key.empty())
         return;

@@ -23,6 +23,8 @@ class GlossaryIndex {
 
     // Forgets every key.
     void Clear();
+    // Makes room for this many more keys, with keys and replacements of bytes in all.
+    void Reserve(std::size_t keys, std::size_t bytes);
     // Adds a non-empty key with its rank and replacement; of equal keys the higher rank counts.
     void Add(std::string_view key, std::uint32_t rank, std::string_view replacement = {});
     // Builds the tables for the keys added so far; Find needs it. Any thread may call it.
