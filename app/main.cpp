@@ -1,4 +1,5 @@
-// Morvane's entry: any argument means batch mode (no display needed), none the window.
+// Morvane's entry: any argument means batch mode (no display needed), none the window, which
+// runs as a program of its own.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -6,7 +7,7 @@
 #include "app/batch.h"
 #include "app/batch_progress.h"
 #include "engine/glossary.h"
-#include "frame/window_mode.h"
+#include "app/window_launch.h"
 #include "lang/lang.h"
 
 namespace {
@@ -49,9 +50,8 @@ int RunBatchMode(const std::vector<std::string>& words)
 
 int main(int argc, char** argv)
 {
+    if (argc <= 1)
+        return morvane::LaunchWindowProgram(argv);
     morvane::g_nLanguage = morvane::GetDefaultLanguage();
-    std::vector<std::string> words(argv + 1, argv + argc);
-    if (!words.empty())
-        return RunBatchMode(words);
-    return morvane::RunWindowMode(argc, argv);
+    return RunBatchMode(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -34,7 +34,7 @@ outside=$(awk '$6 !~ /^\.\/(usr\/.*)?$/ {print $6}' "$scratch/contents")
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 owners=$(awk '$2 != "root/root" {print $6}' "$scratch/contents")
 [ -z "$owners" ] || fail "files not owned by root: $owners"
-for file in usr/bin/morvane usr/share/applications/morvane.desktop \
+for file in usr/bin/morvane usr/libexec/morvane-window usr/share/applications/morvane.desktop \
     usr/share/metainfo/io.github.morvane.Morvane.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/morvane.svg \
     usr/share/icons/hicolor/48x48/apps/morvane.png usr/share/man/man1/morvane.1.gz; do

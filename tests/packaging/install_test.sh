@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
     { cat "$scratch/install.log" >&2; fail "cmake --install"; }
 
 metainfo=share/metainfo/io.github.morvane.Morvane.metainfo.xml
-expected="bin/morvane share/applications/morvane.desktop $metainfo
+expected="bin/morvane libexec/morvane-window share/applications/morvane.desktop $metainfo
 share/icons/hicolor/scalable/apps/morvane.svg share/man/man1/morvane.1.gz"
 for size in 16 22 24 32 48 64 128 256; do
     expected="$expected share/icons/hicolor/${size}x$size/apps/morvane.png"
@@ -44,6 +44,14 @@ printf '\326\320\316\304 text\n' >"$scratch/expected.txt"               # the sa
 "$prefix/bin/morvane" /X 65001 936 /S "$scratch/utf8.txt" /D "$scratch/gbk.txt" ||
     fail "batch conversion exited with $?"
 cmp "$scratch/expected.txt" "$scratch/gbk.txt" || fail "batch conversion wrote the wrong bytes"
+
+# Without arguments the installed program starts the installed window program, which keeps
+# running until the time limit stops it; a window program not found ends it at once.
+set +e
+QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/morvane" >"$scratch/window.log" 2>&1
+status=$?
+set -e
+[ "$status" = 124 ] || { cat "$scratch/window.log" >&2; fail "window mode exited with $status"; }
 
 # Any argument would start batch mode, so the menu must start the program with none.
 desktop=$prefix/share/applications/morvane.desktop

@@ -1,0 +1,38 @@
+// Finds the window program from this program's own place and runs it in this process.
+#include "app/window_launch.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/batch.h"
+
+namespace morvane {
+
+int LaunchWindowProgram(char** argv) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        std::fprintf(stderr, "morvane: cannot find the window program: /proc/self/exe: %s\n",
+                     error.message().c_str());
+        return kExitFailure;
+    }
+    const fs::path places[] = {
+        self.parent_path() / MORVANE_WINDOW_PROGRAM,
+        (self.parent_path() / MORVANE_BIN_TO_LIBEXEC / MORVANE_WINDOW_PROGRAM).lexically_normal(),
+    };
+    int lastError = ENOENT;
+    for (const fs::path& place : places) {
+        ::execv(place.c_str(), argv);
+        lastError = errno; // only returns on failure
+    }
+    std::fprintf(stderr, "morvane: cannot start the window program %s: %s\n", places[1].c_str(),
+                 std::strerror(lastError));
+    return kExitFailure;
+}
+
+} // namespace morvane

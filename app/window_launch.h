@@ -1,0 +1,12 @@
+// Starting window mode from the batch program: the window lives in a program of its own, so
+// that a batch run never loads the window toolkit's libraries (tens of milliseconds a start).
+#pragma once
+
+namespace morvane {
+
+// Replaces this process with the window program found beside this one (the build folder) or
+// in the installed libexec folder, passing argv on. Returns only on failure, with the exit
+// status after printing why on standard error.
+int LaunchWindowProgram(char** argv);
+
+} // namespace morvane
