@@ -34,6 +34,14 @@ class MapThenTableStage : public CarryingStage {
             unsigned char* out = scratch_;
             while (i < end) {
                 const std::uint8_t b = in[i];
+                std::uint64_t word;
+                if (b < 0x80 && table_.asciiUnchanged && queue_.Empty() && i + 8 <= end &&
+                    IsAsciiWord(in + i, word)) {
+                    std::memcpy(out, &word, sizeof word);
+                    out += 8;
+                    i += 8;
+                    continue;
+                }
                 if (!IsMapLead(b)) {
                     const std::uint32_t entry = table_.single[b];
                     if (queue_.Empty() && (entry & packed::kFlag) == 0)
@@ -96,6 +104,11 @@ class MapStage : public CarryingStage {
         const std::size_t size = text.size();
         std::size_t i = 0;
         while (i < size) {
+            std::uint64_t word;
+            if (bytes[i] < 0x80 && i + 8 <= size && IsAsciiWord(bytes + i, word)) {
+                i += 8;
+                continue;
+            }
             if (!IsMapLead(bytes[i])) {
                 ++i;
                 continue;

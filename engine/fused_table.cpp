@@ -145,15 +145,12 @@ class FusedTableStage : public CarryingStage {
                 i += (both & packed::kFlag) != 0 ? 1 : 3;
                 continue;
             }
-            if (bulkAscii && b < 0x80 && i + 8 <= end) {
-                std::uint64_t word;
-                std::memcpy(&word, in + i, sizeof word);
-                if ((word & 0x8080808080808080ull) == 0) {
-                    std::memcpy(out, &word, sizeof word);
-                    out += 8;
-                    i += 8;
-                    continue;
-                }
+            std::uint64_t word;
+            if (bulkAscii && b < 0x80 && i + 8 <= end && IsAsciiWord(in + i, word)) {
+                std::memcpy(out, &word, sizeof word);
+                out += 8;
+                i += 8;
+                continue;
             }
             out = PutPacked(out, entry);
             ++i;

@@ -51,6 +51,13 @@ inline unsigned char* PutPacked(unsigned char* out, std::uint32_t entry) {
     return out + ((entry >> 24) & 3);
 }
 
+// True when the eight bytes at bytes are all below 0x80: text that is mostly ASCII then goes
+// through eight bytes at a time.
+inline bool IsAsciiWord(const std::uint8_t* bytes, std::uint64_t& word) {
+    std::memcpy(&word, bytes, sizeof word);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
 // Bytes handed one at a time to a fused table's decoder by a step that does not know where the
 // decoder's characters start: each call writes what can be decoded so far, and a lead byte
 // waits for the byte after it.

@@ -182,7 +182,8 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
     std::size_t p = i;
     while (p < end) {
         if (in[p] < 0x80) {
-            ++p;
+            std::uint64_t word;
+            p += p + 8 <= end && IsAsciiWord(in + p, word) ? 8 : 1;
             continue;
         }
         const std::uint32_t h = GlossaryIndex::PrefixHash(in + p);
@@ -225,8 +226,16 @@ template <bool kTable>
 std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::size_t end) {
     const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
     unsigned char* out = out_;
+    const bool asciiUnchanged = !kTable || table_->asciiUnchanged;
     while (i < end) {
         const std::uint8_t b = in[i];
+        std::uint64_t word;
+        if (b < 0x80 && asciiUnchanged && i + 8 <= end && IsAsciiWord(in + i, word)) {
+            std::memcpy(out, &word, sizeof word);
+            out += 8;
+            i += 8;
+            continue;
+        }
         if (b < 0x80) {
             if constexpr (kTable) {
                 const std::uint32_t entry = table_->single[b];

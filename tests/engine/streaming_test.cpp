@@ -174,13 +174,14 @@ TEST_P(Streaming, EveryBlockSizeGivesTheWholeTextsBytes) {
 TEST_P(Streaming, RandomCutsOfRandomTextGiveTheWholeTextsBytes) {
     const StreamCase& c = GetParam();
     std::mt19937 random(99);
-    const std::string words[] = {Gbk("软件"), Gbk("中国人"), Big5("軟體"), "\xD6\xD0\xB9",
-                                 "\xFF\xFE",  "+ZeV-",       "\x81",       "\xA2\xE8",
-                                 "\xD8",      "A",           "\n"};
+    const std::string words[] = {
+        Gbk("软件"), Gbk("中国人"), Big5("軟體"), "\xD6\xD0\xB9",
+        "\xFF\xFE",  "+ZeV-",       "\x81",       "\xA2\xE8",
+        "\xD8",      "A",           "\n",         "ASCII copied in words\r\n"};
     for (int round = 0; round < 40; ++round) {
         Bytes input = round % 3 == 0 ? "\xFF\xFE" : "";
         for (int i = 0; i < 200; ++i)
-            input += words[random() % 11];
+            input += words[random() % 12];
         const Bytes expected = c.steps(input);
         const std::unique_ptr<Stage> stage = MakeConversion(c.conversion);
         Bytes out;
@@ -242,6 +243,19 @@ std::string RandomText(std::mt19937& random, int pieces) {
     return text;
 }
 
+// Text as RandomText, with runs of ASCII of up to 40 bytes between the pieces, which the
+// chains copy eight bytes at a time.
+std::string RandomProse(std::mt19937& random, int pieces) {
+    static const std::string ascii = "Plain ASCII text, 0123456789; more of it.\r\n";
+    std::string text;
+    for (int i = 0; i < pieces; ++i) {
+        text += RandomText(random, 1);
+        if (random() % 6 == 0)
+            text += ascii.substr(random() % 8, random() % 40);
+    }
+    return text;
+}
+
 // Keys of one to three pieces (some up to six, longer than the index keeps in place),
 // replacements of none to three (some up to six), ending in a lone lead byte or holding
 // characters the mapping would change, in both directions.
@@ -279,9 +293,9 @@ TEST(StreamingWithRandomGlossaries, EveryBlockSizeGivesThePlainChainsBytes) {
     for (int round = 0; round < 40; ++round) {
         const CGlossary glossary = RandomGlossary(random);
         for (const Row& row : rows) {
-            Bytes input = RandomText(random, 30);
+            Bytes input = RandomProse(random, 30);
             if (row.codePage == 950)
-                input = Iconv(input, 936, 950) + RandomText(random, 4);
+                input = Iconv(input, 936, 950) + RandomProse(random, 4);
             Bytes expected = input;
             row.plain(expected, glossary);
             Conversion conversion;
@@ -330,7 +344,7 @@ TEST(StreamingWithRandomGlossaries, PiecesWalkedOnTwoThreadsGiveThePlainChainsBy
         const CGlossary glossary = keysAcross ? acrossOneByte : RandomGlossary(random);
         Bytes input;
         while (input.size() < 600000)
-            input += keysAcross ? keyWords[random() % 4] : RandomText(random, 1);
+            input += keysAcross ? keyWords[random() % 4] : RandomProse(random, 1);
         for (const Row& row : rows) {
             Bytes expected = input;
             row.plain(expected, glossary);
