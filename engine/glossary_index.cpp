@@ -151,8 +151,10 @@ void GlossaryIndex::Build(Tables& t) const {
     t.buckets.assign(buckets + 1, Bucket{});
     t.bucketShift = 32 - static_cast<unsigned>(std::countr_zero(buckets));
     t.overflowed.assign((buckets + 63) / 64, 0);
-    // About one bit in sixteen set: few places get past the filter without a key.
-    const std::size_t filterBits = std::bit_ceil(std::max<std::size_t>(distinct * 16, 1024));
+    // About one bit in thirty-two set: few places get past the filter without a key. A place
+    // that does costs a probe into buckets, most likely a cache miss; thirty-two bits a prefix
+    // are still few enough to stay in the cache.
+    const std::size_t filterBits = std::bit_ceil(std::max<std::size_t>(distinct * 32, 1024));
     t.longFilter.assign(filterBits / 64, 0);
     t.longFilterShift = 32 - static_cast<unsigned>(std::countr_zero(filterBits));
 
