@@ -187,14 +187,6 @@ void GlossaryIndex::Build(Tables& t) const {
                 t.longTails.push_back({key.offset + 4, static_cast<std::uint32_t>(tail.size())});
                 tailEntry.info = Tail::kLong;
             }
-            if (key.replacementLength <= sizeof tailEntry.replacement) {
-                std::memcpy(&tailEntry.replacement,
-                            replacementBytes_.data() + key.replacementOffset,
-                            key.replacementLength);
-                tailEntry.info |= key.replacementLength << Tail::kReplacementShift;
-            } else {
-                tailEntry.info |= Tail::kLongReplacement << Tail::kReplacementShift;
-            }
             if (tail.empty() && entry.whole == kNone)
                 entry.whole = static_cast<std::uint32_t>(t.tails.size());
             if (tail.size() == 1)
@@ -283,10 +275,6 @@ std::string_view GlossaryIndex::LongKey(std::uint32_t key) const {
 }
 
 std::string_view GlossaryIndex::LongKeyReplacement(std::uint32_t key) const {
-    const Tail& tail = tables_.tails[key];
-    const std::uint32_t inPlace = (tail.info >> Tail::kReplacementShift) & 15;
-    if (inPlace != Tail::kLongReplacement)
-        return {reinterpret_cast<const char*>(&tail.replacement), inPlace};
     const Key& entry = keys_[tables_.tailKeys[key]];
     return std::string_view(replacementBytes_)
         .substr(entry.replacementOffset, entry.replacementLength);

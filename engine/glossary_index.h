@@ -129,18 +129,16 @@ class GlossaryIndex {
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
     // Keys of four bytes or more are kept by their first four bytes (the prefix) and the bytes
-    // after them (the tail), in sixteen bytes each so that the index stays in the processor's
-    // cache: a tail of up to four bytes and a replacement of up to eight in place, longer ones
-    // by number (in longTails, with their first four bytes in place; in keys_).
+    // after them (the tail), in eight bytes each so that the index stays in the processor's
+    // cache: a tail of up to four bytes in place, a longer one by number (in longTails, with its
+    // first four bytes in place). Replacements stay in keys_: the glossary walk keeps its own
+    // copies of those it writes most.
     struct Tail {
         static constexpr std::uint32_t kLengthMask = 7; // tail length, 0 to 4, or kLong
         static constexpr std::uint32_t kLong = 7;
-        static constexpr std::uint32_t kLast = 1u << 3;       // the last tail of its prefix
-        static constexpr unsigned kReplacementShift = 8;      // replacement length, 0 to 8,
-        static constexpr std::uint32_t kLongReplacement = 15; // or this
+        static constexpr std::uint32_t kLast = 1u << 3; // the last tail of its prefix
         std::uint32_t bytes = 0;
         std::uint32_t info = 0;
-        std::uint64_t replacement = 0;
     };
     // A prefix and where its tails start in tails, highest rank first (a tail outranked by a
     // shorter key that the prefix holds is left out); first is kNone in an empty slot. whole:
