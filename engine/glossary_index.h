@@ -257,14 +257,10 @@ class GlossaryIndex {
     static std::size_t HomeBucket(std::uint32_t hash, const Tables& t) {
         return hash >> t.bucketShift;
     }
-    // Mixes every input bit into every output bit (MurmurHash3's finalizer): the low bytes of a
-    // prefix are a few lead bytes only, so a plain multiplication would cluster.
+    // The high half of a product with an odd 64-bit constant: every input bit reaches the high
+    // bits, which pick the filter's bit and the bucket, in one multiplication a place.
     static std::uint32_t Hash(std::uint32_t value) {
-        value ^= value >> 16;
-        value *= 0x85EBCA6Bu;
-        value ^= value >> 13;
-        value *= 0xC2B2AE35u;
-        return value ^ (value >> 16);
+        return static_cast<std::uint32_t>((value * 0x9E3779B97F4A7C15ull) >> 32);
     }
     static bool TestBit(const std::vector<std::uint64_t>& bits, std::uint32_t i) {
         return ((bits[i >> 6] >> (i & 63)) & 1) != 0;
