@@ -82,9 +82,18 @@ class GlossaryIndex {
         std::memcpy(&four, bytes, sizeof four);
         return Hash(four);
     }
-    bool MayHoldPrefix(std::uint32_t hash) const {
-        return TestBit(tables_.longFilter, hash >> tables_.longFilterShift);
-    }
+    bool MayHoldPrefix(std::uint32_t hash) const { return Filter().MayHold(hash); }
+    // The same test, taken out of the index once for a loop over many places: through the
+    // index, the compiler reads the filter's place again at each place after the loop's stores.
+    struct PrefixFilter {
+        const std::uint64_t* words;
+        unsigned shift;
+        bool MayHold(std::uint32_t hash) const {
+            const std::uint32_t bit = hash >> shift;
+            return ((words[bit >> 6] >> (bit & 63)) & 1) != 0;
+        }
+    };
+    PrefixFilter Filter() const { return {tables_.longFilter.data(), tables_.longFilterShift}; }
     void Prefetch(std::uint32_t hash) const {
         __builtin_prefetch(&tables_.buckets[HomeBucket(hash, tables_)]);
     }
