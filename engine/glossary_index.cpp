@@ -143,67 +143,89 @@ void GlossaryIndex::Build(Tables& t) const {
         return !Outranks(keys_[std::get<1>(entry)].rank, FindBestShort(t, prefix, 4).rank);
     });
 
+    // The prefix alone always matches, so that no tail after it in rank order can.
+    std::size_t kept = 0;
+    bool afterWhole = false;
+    for (std::size_t i = 0; i < longer.size(); ++i) {
+        if (i == 0 || std::get<0>(longer[i]) != std::get<0>(longer[i - 1]))
+            afterWhole = false;
+        if (afterWhole)
+            continue;
+        afterWhole = keys_[std::get<1>(longer[i])].length == 4;
+        longer[kept++] = longer[i];
+    }
+    longer.resize(kept);
+
     std::size_t distinct = 0;
     for (std::size_t i = 0; i < longer.size(); ++i)
         distinct += i == 0 || std::get<0>(longer[i]) != std::get<0>(longer[i - 1]);
-    // Two prefixes a bucket on average: few buckets overflow.
+    // Two prefixes a bucket of five on average: few buckets overflow.
     const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(distinct / 2 + 1, 16));
     t.buckets.assign(buckets + 1, Bucket{});
     t.bucketShift = 32 - static_cast<unsigned>(std::countr_zero(buckets));
-    t.overflowed.assign((buckets + 63) / 64, 0);
-    // About one bit in sixteen set: few places get past the filter without a key.
-    const std::size_t filterBits = std::bit_ceil(std::max<std::size_t>(distinct * 16, 1024));
+    // About one bit in thirty-two set: few places get past the filter without a key. A place
+    // that does costs a probe into buckets, most likely a cache miss; thirty-two bits a prefix
+    // are still few enough to stay in the cache.
+    const std::size_t filterBits = std::bit_ceil(std::max<std::size_t>(distinct * 32, 1024));
     t.longFilter.assign(filterBits / 64, 0);
     t.longFilterShift = 32 - static_cast<unsigned>(std::countr_zero(filterBits));
 
+    const auto addTail = [&](std::uint32_t number) {
+        const Key& key = keys_[number];
+        const std::string_view tail(keyBytes_.data() + key.offset + 4, key.length - 4);
+        Tail tailEntry;
+        if (tail.size() <= sizeof tailEntry.bytes) {
+            std::memcpy(&tailEntry.bytes, tail.data(), tail.size());
+            tailEntry.info = static_cast<std::uint32_t>(tail.size());
+        } else {
+            std::memcpy(&tailEntry.bytes, tail.data(), sizeof tailEntry.bytes);
+            t.longTailOf.resize(t.tails.size() + 1);
+            t.longTailOf.back() = static_cast<std::uint32_t>(t.longTails.size());
+            t.longTails.push_back({key.offset + 4, static_cast<std::uint32_t>(tail.size())});
+            tailEntry.info = Tail::kLong;
+        }
+        t.tails.push_back(tailEntry);
+        t.tailKeys.push_back(number);
+    };
     for (std::size_t i = 0; i < longer.size();) {
         const std::uint32_t prefix = std::get<0>(longer[i]);
         const std::uint32_t hash = Hash(prefix);
         SetBit(t.longFilter, hash >> t.longFilterShift);
         const std::size_t home = HomeBucket(hash, t);
         std::size_t slot = home * Bucket::kSlots;
-        while (t.buckets[slot / Bucket::kSlots].entries[slot % Bucket::kSlots].first != kNone)
+        while (t.buckets[slot / Bucket::kSlots].first[slot % Bucket::kSlots] != kNone)
             ++slot;
         if (slot / Bucket::kSlots != home)
-            SetBit(t.overflowed, static_cast<std::uint32_t>(home));
+            t.buckets[home].overflowed = 1;
         if (slot + 1 == t.buckets.size() * Bucket::kSlots)
             t.buckets.emplace_back(); // a free slot always ends a search
-        PrefixSlot& entry = t.buckets[slot / Bucket::kSlots].entries[slot % Bucket::kSlots];
-        entry = {prefix, static_cast<std::uint32_t>(t.tails.size()), 0, kNone};
-        for (; i < longer.size() && std::get<0>(longer[i]) == prefix; ++i) {
-            const std::uint32_t number = std::get<1>(longer[i]);
-            const Key& key = keys_[number];
-            const std::string_view tail(keyBytes_.data() + key.offset + 4, key.length - 4);
-            Tail tailEntry;
-            if (tail.size() <= sizeof tailEntry.bytes) {
-                std::memcpy(&tailEntry.bytes, tail.data(), tail.size());
-                tailEntry.info = static_cast<std::uint32_t>(tail.size());
-            } else {
-                std::memcpy(&tailEntry.bytes, tail.data(), sizeof tailEntry.bytes);
-                t.longTailOf.resize(t.tails.size() + 1);
-                t.longTailOf.back() = static_cast<std::uint32_t>(t.longTails.size());
-                t.longTails.push_back({key.offset + 4, static_cast<std::uint32_t>(tail.size())});
-                tailEntry.info = Tail::kLong;
-            }
-            if (key.replacementLength <= sizeof tailEntry.replacement) {
-                std::memcpy(&tailEntry.replacement,
-                            replacementBytes_.data() + key.replacementOffset,
-                            key.replacementLength);
-                tailEntry.info |= key.replacementLength << Tail::kReplacementShift;
-            } else {
-                tailEntry.info |= Tail::kLongReplacement << Tail::kReplacementShift;
-            }
-            if (tail.empty() && entry.whole == kNone)
-                entry.whole = static_cast<std::uint32_t>(t.tails.size());
-            if (tail.size() == 1)
-                entry.nextMask = ~0u;
-            else if (!tail.empty())
-                entry.nextMask |= 1u << NextBit(static_cast<std::uint16_t>(
-                                      Load(reinterpret_cast<const std::uint8_t*>(tail.data()), 2)));
-            t.tails.push_back(tailEntry);
-            t.tailKeys.push_back(number);
+        Bucket& bucket = t.buckets[slot / Bucket::kSlots];
+        const unsigned s = slot % Bucket::kSlots;
+        std::size_t end = i;
+        while (end < longer.size() && std::get<0>(longer[end]) == prefix)
+            ++end;
+        // The prefix alone, last in rank order when a key, goes before the other tails.
+        std::uint32_t whole = 0;
+        if (keys_[std::get<1>(longer[end - 1])].length == 4) {
+            addTail(std::get<1>(longer[end - 1]));
+            whole = kWhole;
         }
-        t.tails.back().info |= Tail::kLast;
+        bucket.prefix[s] = prefix;
+        bucket.first[s] = static_cast<std::uint32_t>(t.tails.size()) | whole;
+        std::uint32_t nextMask = 0;
+        for (std::size_t k = i; k < end - (whole != 0 ? 1 : 0); ++k) {
+            const std::uint32_t number = std::get<1>(longer[k]);
+            addTail(number);
+            const Key& key = keys_[number];
+            const auto* tail =
+                reinterpret_cast<const std::uint8_t*>(keyBytes_.data()) + key.offset + 4;
+            nextMask |=
+                key.length == 5 ? ~0u : 1u << NextBit(static_cast<std::uint16_t>(Load(tail, 2)));
+        }
+        if (nextMask != 0)
+            t.tails.back().info |= Tail::kLast;
+        bucket.nextMask[s] = nextMask;
+        i = end;
     }
 }
 
@@ -237,9 +259,9 @@ GlossaryIndex::Best GlossaryIndex::FindBest(const std::uint8_t* bytes, std::size
         return {kNone, 0, kNone};
     // A longer key left in the index outranks every shorter key it holds (see Build).
     if (size >= 4) {
-        if (const PrefixSlot* entry = FindPrefix(Load(bytes, 4))) {
+        if (PrefixSlot entry; FindPrefix(Load(bytes, 4), entry)) {
             Best best{0, 0, kNone}; // the rank is looked up by Find, which needs it
-            best.tail = MatchTail(*entry, bytes + 4, size - 4, best.length);
+            best.tail = MatchTail(entry, bytes + 4, size - 4, best.length);
             if (best.tail != kNone)
                 return best;
         }
@@ -281,10 +303,6 @@ std::string_view GlossaryIndex::LongKey(std::uint32_t key) const {
 }
 
 std::string_view GlossaryIndex::LongKeyReplacement(std::uint32_t key) const {
-    const Tail& tail = tables_.tails[key];
-    const std::uint32_t inPlace = (tail.info >> Tail::kReplacementShift) & 15;
-    if (inPlace != Tail::kLongReplacement)
-        return {reinterpret_cast<const char*>(&tail.replacement), inPlace};
     const Key& entry = keys_[tables_.tailKeys[key]];
     return std::string_view(replacementBytes_)
         .substr(entry.replacementOffset, entry.replacementLength);
@@ -307,16 +325,17 @@ bool GlossaryIndex::FindReplacement(std::string_view text, std::size_t& length,
     return true;
 }
 
-// MatchLong's rarer cases: entry, when its bucket holds the prefix.
-GlossaryIndex::LongMatch GlossaryIndex::MatchLongFurther(const PrefixSlot* entry,
+GlossaryIndex::LongMatch GlossaryIndex::MatchLongFurther(const Bucket* bucket, unsigned s,
                                                          std::uint32_t four,
                                                          const std::uint8_t* bytes,
                                                          std::size_t size) const {
     LongMatch match;
-    if (entry == nullptr)
-        entry = FindPrefix(four);
-    if (entry != nullptr)
-        match.key = MatchTail(*entry, bytes + 4, size - 4, match.length);
+    PrefixSlot entry;
+    if (bucket != nullptr)
+        entry = {bucket->first[s], bucket->nextMask[s]};
+    else if (!FindPrefix(four, entry))
+        return match;
+    match.key = MatchTail(entry, bytes + 4, size - 4, match.length);
     return match;
 }
 

@@ -82,9 +82,18 @@ class GlossaryIndex {
         std::memcpy(&four, bytes, sizeof four);
         return Hash(four);
     }
-    bool MayHoldPrefix(std::uint32_t hash) const {
-        return TestBit(tables_.longFilter, hash >> tables_.longFilterShift);
-    }
+    bool MayHoldPrefix(std::uint32_t hash) const { return Filter().MayHold(hash); }
+    // The same test, taken out of the index once for a loop over many places: through the
+    // index, the compiler reads the filter's place again at each place after the loop's stores.
+    struct PrefixFilter {
+        const std::uint64_t* words;
+        unsigned shift;
+        bool MayHold(std::uint32_t hash) const {
+            const std::uint32_t bit = hash >> shift;
+            return ((words[bit >> 6] >> (bit & 63)) & 1) != 0;
+        }
+    };
+    PrefixFilter Filter() const { return {tables_.longFilter.data(), tables_.longFilterShift}; }
     void Prefetch(std::uint32_t hash) const {
         __builtin_prefetch(&tables_.buckets[HomeBucket(hash, tables_)]);
     }
@@ -100,26 +109,28 @@ class GlossaryIndex {
         else if (size == 5)
             next = bytes[4];
         const std::size_t home = HomeBucket(hash, tables_);
-        const PrefixSlot* entries = tables_.buckets[home].entries;
+        const Bucket& bucket = tables_.buckets[home];
         // Bitwise throughout, so that the compiler makes no branch of it.
-        const auto in = [four](const PrefixSlot& slot) {
-            return static_cast<unsigned>(slot.prefix == four) &
-                   static_cast<unsigned>(slot.first != kNone);
+        const auto in = [four, &bucket](unsigned s) {
+            return static_cast<unsigned>(bucket.prefix[s] == four) &
+                   static_cast<unsigned>(bucket.first[s] != kNone);
         };
-        static_assert(Bucket::kSlots == 4);
-        const unsigned found = in(entries[0]) | in(entries[1]) << 1 | in(entries[2]) << 2 |
-                               in(entries[3]) << 3; // a bit for the slot holding the prefix
-        const PrefixSlot& slot = entries[std::countr_zero(found | 8u)];
+        static_assert(Bucket::kSlots == 5);
+        const unsigned found = in(0) | in(1) << 1 | in(2) << 2 | in(3) << 3 |
+                               in(4) << 4; // a bit for the slot holding the prefix
+        const unsigned s = static_cast<unsigned>(std::countr_zero(found | 16u));
         const unsigned present = static_cast<unsigned>(found != 0);
         // No tail of two bytes or more starts with next: only the prefix itself can match.
-        const unsigned decided = present & ~(slot.nextMask >> NextBit(next)) & 1;
+        const unsigned decided = present & ~(bucket.nextMask[s] >> NextBit(next)) & 1;
         // Else another tail may match, or the prefix may lie in a later bucket.
-        const unsigned further =
-            (present & ~decided) |
-            (~present & static_cast<unsigned>(TestBit(tables_.overflowed, home)));
+        const unsigned further = (present & ~decided) | (~present & bucket.overflowed);
         if ((further & 1) != 0) [[unlikely]]
-            return MatchLongFurther(present != 0 ? &slot : nullptr, four, bytes, size);
-        return {decided != 0 ? slot.whole : kNoKey, 4};
+            return MatchLongFurther(present != 0 ? &bucket : nullptr, s, four, bytes, size);
+        // The prefix alone where it is a key and decides; else all ones, kNoKey. A branch on
+        // that answer would often be mispredicted.
+        const std::uint32_t first = bucket.first[s];
+        const std::uint32_t none = (decided & (first >> 31)) - 1;
+        return {((first & ~kWhole) - 1) | none, 4};
     }
     std::size_t LongKeyCount() const { return tables_.tails.size(); }
     std::string_view LongKey(std::uint32_t key) const;
@@ -129,36 +140,44 @@ class GlossaryIndex {
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
     // Keys of four bytes or more are kept by their first four bytes (the prefix) and the bytes
-    // after them (the tail), in sixteen bytes each so that the index stays in the processor's
-    // cache: a tail of up to four bytes and a replacement of up to eight in place, longer ones
-    // by number (in longTails, with their first four bytes in place; in keys_).
+    // after them (the tail), in eight bytes each so that the index stays in the processor's
+    // cache: a tail of up to four bytes in place, a longer one by number (in longTails, with its
+    // first four bytes in place). Replacements stay in keys_: the glossary walk keeps its own
+    // copies of those it writes most.
     struct Tail {
         static constexpr std::uint32_t kLengthMask = 7; // tail length, 0 to 4, or kLong
         static constexpr std::uint32_t kLong = 7;
-        static constexpr std::uint32_t kLast = 1u << 3;       // the last tail of its prefix
-        static constexpr unsigned kReplacementShift = 8;      // replacement length, 0 to 8,
-        static constexpr std::uint32_t kLongReplacement = 15; // or this
+        static constexpr std::uint32_t kLast = 1u << 3; // the last tail of its prefix
         std::uint32_t bytes = 0;
         std::uint32_t info = 0;
-        std::uint64_t replacement = 0;
     };
-    // A prefix and where its tails start in tails, highest rank first (a tail outranked by a
-    // shorter key that the prefix holds is left out); first is kNone in an empty slot. whole:
-    // the tail number of the key that is the prefix alone, if any. nextMask: a bit (NextBit)
-    // for the first two bytes of each tail of two bytes or more; all bits where some tail has
-    // one byte only.
+    // A prefix's slot: where its tails start in tails, highest rank first (a tail outranked by
+    // a shorter key that the prefix holds is left out, and so is any after the empty tail, which
+    // always matches); kNone in an empty slot. The empty tail, when the prefix alone is a key,
+    // lies just before the others and is marked by kWhole in first. nextMask: a bit (NextBit)
+    // for the first two bytes of each other tail of two bytes or more; all bits where one has
+    // a single byte, none where there is no other.
+    // Free in tail numbers: keys of four bytes or more, their bytes counted in 32 bits, are
+    // fewer than 2^30.
+    static constexpr std::uint32_t kWhole = 1u << 31;
     struct PrefixSlot {
-        std::uint32_t prefix = 0;
         std::uint32_t first = kNone;
         std::uint32_t nextMask = 0;
-        std::uint32_t whole = kNone;
     };
-    // Four slots, a cache line: a prefix lies in the bucket its hash picks (the high bits), or
-    // when that is full, in the first free slot after it.
+    // The tail number of the prefix alone, from a slot's first; kNoKey when it is no key.
+    static std::uint32_t Whole(std::uint32_t first) {
+        return (first & kWhole) != 0 ? (first & ~kWhole) - 1 : kNoKey;
+    }
+    // Five slots, a cache line: a prefix lies in the bucket its hash picks (the high bits), or
+    // when that is full, in the first free slot after it; overflowed is 1 then.
     struct alignas(64) Bucket {
-        static constexpr unsigned kSlots = 4;
-        PrefixSlot entries[kSlots];
+        static constexpr unsigned kSlots = 5;
+        std::uint32_t prefix[kSlots] = {};
+        std::uint32_t first[kSlots] = {kNone, kNone, kNone, kNone, kNone};
+        std::uint32_t nextMask[kSlots] = {};
+        std::uint32_t overflowed = 0;
     };
+    static_assert(sizeof(Bucket) == 64);
     static unsigned NextBit(std::uint16_t next) {
         return (static_cast<std::uint32_t>(next) * 0x9E3779B1u) >> 27;
     }
@@ -194,7 +213,6 @@ class GlossaryIndex {
         // The last bucket always holds a free slot, so that a search ends without wrapping.
         std::vector<Bucket> buckets;
         unsigned bucketShift = 32;
-        std::vector<std::uint64_t> overflowed; // bit per bucket: one of its prefixes lies further
         std::vector<Tail> tails;
         std::vector<std::uint32_t> tailKeys; // the key of each tail, by number in keys_
         std::vector<LongTail> longTails;
@@ -203,21 +221,25 @@ class GlossaryIndex {
     };
 
     void Build(Tables& tables) const;
-    // The slot of the four bytes prefix; nullptr when no key of four bytes or more starts so.
-    const PrefixSlot* FindPrefix(std::uint32_t prefix) const {
+    // The slot of the four bytes prefix; false when no key of four bytes or more starts so.
+    bool FindPrefix(std::uint32_t prefix, PrefixSlot& entry) const {
         const std::uint32_t hash = Hash(prefix);
         if (!MayHoldPrefix(hash)) // most places end here
-            return nullptr;
-        for (std::size_t bucket = HomeBucket(hash, tables_);; ++bucket) {
-            for (const PrefixSlot& entry : tables_.buckets[bucket].entries) {
-                if (entry.first == kNone)
-                    return nullptr;
-                if (entry.prefix == prefix)
-                    return &entry;
+            return false;
+        for (std::size_t home = HomeBucket(hash, tables_);; ++home) {
+            const Bucket& bucket = tables_.buckets[home];
+            for (unsigned s = 0; s < Bucket::kSlots; ++s) {
+                if (bucket.first[s] == kNone)
+                    return false;
+                if (bucket.prefix[s] == prefix) {
+                    entry = {bucket.first[s], bucket.nextMask[s]};
+                    return true;
+                }
             }
         }
     }
-    LongMatch MatchLongFurther(const PrefixSlot* entry, std::uint32_t four,
+    // MatchLong's rarer cases: slot s of bucket, when that holds the prefix.
+    LongMatch MatchLongFurther(const Bucket* bucket, unsigned s, std::uint32_t four,
                                const std::uint8_t* bytes, std::size_t size) const;
     // The key's length when tails[number] follows the prefix in the text, else 0.
     std::size_t TailMatches(std::uint32_t number, std::uint32_t next, const std::uint8_t* after,
@@ -245,13 +267,17 @@ class GlossaryIndex {
             std::memcpy(&next, after, sizeof next);
         else
             std::memcpy(&next, after, rest);
-        for (std::uint32_t i = entry.first;; ++i) {
-            length = TailMatches(i, next, after, rest);
-            if (length != 0)
-                return i;
-            if ((tables_.tails[i].info & Tail::kLast) != 0)
-                return kNone;
+        if (entry.nextMask != 0) {
+            for (std::uint32_t i = entry.first & ~kWhole;; ++i) {
+                length = TailMatches(i, next, after, rest);
+                if (length != 0)
+                    return i;
+                if ((tables_.tails[i].info & Tail::kLast) != 0)
+                    break;
+            }
         }
+        length = 4;
+        return Whole(entry.first);
     }
     Best FindBest(const std::uint8_t* bytes, std::size_t size) const;
     static Best FindBestShort(const Tables& t, const std::uint8_t* bytes, std::size_t size);
@@ -259,14 +285,10 @@ class GlossaryIndex {
     static std::size_t HomeBucket(std::uint32_t hash, const Tables& t) {
         return hash >> t.bucketShift;
     }
-    // Mixes every input bit into every output bit (MurmurHash3's finalizer): the low bytes of a
-    // prefix are a few lead bytes only, so a plain multiplication would cluster.
+    // The high half of a product with an odd 64-bit constant: every input bit reaches the high
+    // bits, which pick the filter's bit and the bucket, in one multiplication a place.
     static std::uint32_t Hash(std::uint32_t value) {
-        value ^= value >> 16;
-        value *= 0x85EBCA6Bu;
-        value ^= value >> 13;
-        value *= 0xC2B2AE35u;
-        return value ^ (value >> 16);
+        return static_cast<std::uint32_t>((value * 0x9E3779B97F4A7C15ull) >> 32);
     }
     static bool TestBit(const std::vector<std::uint64_t>& bits, std::uint32_t i) {
         return ((bits[i >> 6] >> (i & 63)) & 1) != 0;

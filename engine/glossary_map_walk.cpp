@@ -179,6 +179,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
     std::uint32_t candidate[kWindow / 2 + 1]; // offsets from i
     std::uint32_t hash[kWindow / 2 + 1];
     std::size_t candidates = 0;
+    const GlossaryIndex::PrefixFilter filter = index_.Filter(); // kept in registers
     std::size_t p = i;
     while (p < end) {
         if (in[p] < 0x80) {
@@ -189,7 +190,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
         const std::uint32_t h = GlossaryIndex::PrefixHash(in + p);
         candidate[candidates] = static_cast<std::uint32_t>(p - i);
         hash[candidates] = h;
-        candidates += static_cast<unsigned>(index_.MayHoldPrefix(h)) |
+        candidates += static_cast<unsigned>(filter.MayHold(h)) |
                       static_cast<unsigned>(kShortKeys && index_.ShortMayStart(in + p));
         p += 2;
     }

@@ -46,8 +46,9 @@ class GlossaryMapWalk {
     template <bool kTable>
     std::size_t RunInStep(std::string_view text, std::size_t i, std::size_t end, Bytes& output);
     // What the walk found looking ahead from start: the keys that start where it stands, in
-    // order; end: where it stopped.
-    static constexpr std::size_t kWindow = 256;
+    // order; end: where it stopped. Long enough for many lookups to be on their way from memory
+    // at once.
+    static constexpr std::size_t kWindow = 512;
     // A key starting at offset from the window's start, length bytes long: a long key by
     // number, or kShortKey with its replacement (a key of one to three bytes may start there).
     static constexpr std::uint32_t kShortKey = 0xFFFFFFFE;
