@@ -92,26 +92,6 @@ bool UsesGlossary(std::string_view arguments)
            parsed.arguments.mode != BatchMode::CodePage;
 }
 
-void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary)
-{
-    glossary.Load();
-    const ParsedCommandLine parsed = ParseCommandLine(arguments);
-    if (parsed.ok && parsed.arguments.useGlossary)
-        glossary.PreparedIndex(parsed.arguments.mode == BatchMode::Big5ToGb
-                                   ? GLOSSARY_TO_SIMPLIFIED
-                                   : GLOSSARY_TO_TRADITIONAL);
-}
-
-void PrepareConversionTables(std::string_view arguments)
-{
-    const ParsedCommandLine parsed = ParseCommandLine(arguments);
-    if (!parsed.ok)
-        return;
-    BatchArguments withoutGlossary = parsed.arguments;
-    withoutGlossary.useGlossary = false;
-    MakeConversion(ConversionOf(withoutGlossary, CGlossary()));
-}
-
 BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary,
                            BatchProgress* progress)
 {

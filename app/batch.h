@@ -35,13 +35,6 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
 // True when the conversion that arguments ask for uses the glossary, which then needs loading.
 bool UsesGlossary(std::string_view arguments);
 
-// Loads the glossary and prepares its index for the direction arguments ask for.
-void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary);
-
-// Builds the tables of the conversion arguments ask for, but for its glossary, so that another
-// thread can make them while the glossary loads; RunCommandLine then finds them made.
-void PrepareConversionTables(std::string_view arguments);
-
 // The usage text of the current language, with plain line feeds.
 std::string UsageText();
 

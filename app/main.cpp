@@ -2,7 +2,6 @@
 // runs as a program of its own.
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/batch.h"
@@ -34,17 +33,8 @@ int RunBatchMode(const std::vector<std::string>& words)
         return morvane::kExitOk;
     }
     const std::string arguments = morvane::JoinArguments(words);
-    if (morvane::UsesGlossary(arguments)) { // reading it costs time a code page step does not need
-        // The glossary and the conversion's tables take about as long to make: both at once.
-        std::thread tables([&arguments] {
-            try {
-                morvane::PrepareConversionTables(arguments);
-            } catch (...) { // the conversion makes them again, and reports what fails
-            }
-        });
-        morvane::LoadGlossaryFor(arguments, morvane::g_glossary);
-        tables.join();
-    }
+    if (morvane::UsesGlossary(arguments)) // reading it costs time a code page step does not need
+        morvane::g_glossary.Load();
     // A progress line on a terminal only; never in pipes or logs.
     morvane::BatchProgress progress = morvane::BatchProgress::ForStandardError();
     const morvane::BatchResult result =
