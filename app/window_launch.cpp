@@ -25,13 +25,18 @@ int LaunchWindowProgram(char** argv) {
         self.parent_path() / MORVANE_WINDOW_PROGRAM,
         (self.parent_path() / MORVANE_BIN_TO_LIBEXEC / MORVANE_WINDOW_PROGRAM).lexically_normal(),
     };
-    int lastError = ENOENT;
+    // Where none is there, the installed place is the one to name; else the one that failed.
+    const fs::path* failed = &places[1];
+    int failure = ENOENT;
     for (const fs::path& place : places) {
-        ::execv(place.c_str(), argv);
-        lastError = errno; // only returns on failure
+        ::execv(place.c_str(), argv); // returns only on failure
+        if (errno != ENOENT) {
+            failed = &place;
+            failure = errno;
+        }
     }
-    std::fprintf(stderr, "morvane: cannot start the window program %s: %s\n", places[1].c_str(),
-                 std::strerror(lastError));
+    std::fprintf(stderr, "morvane: cannot start the window program %s: %s\n", failed->c_str(),
+                 std::strerror(failure));
     return kExitFailure;
 }
 

@@ -242,5 +242,21 @@ TEST_F(BatchMode, ProgramPrintsHelpOnRequest)
     }
 }
 
+TEST_F(BatchMode, ProgramWithoutArgumentsNamesAMissingWindowProgram)
+{
+    // A copy of the program alone in a folder: no window program beside it or in libexec.
+    const std::string alone = Path("bin/morvane");
+    fs::create_directories(Path("bin"));
+    fs::copy_file(MORVANE_BINARY, alone);
+    const int raw = std::system((alone + " >" + Path("out") + " 2>" + Path("err")).c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), kExitFailure);
+    const std::string err = Read("err");
+    EXPECT_NE(err.find("cannot start the window program " + Path("libexec/morvane-window") +
+                       ": No such file or directory"),
+              std::string::npos)
+        << err;
+}
+
 } // namespace
 } // namespace morvane
