@@ -6,8 +6,8 @@
 
 #include "app/batch.h"
 #include "app/batch_progress.h"
-#include "engine/glossary.h"
 #include "app/window_launch.h"
+#include "engine/glossary.h"
 #include "lang/lang.h"
 
 namespace {

@@ -34,14 +34,9 @@ class MapThenTableStage : public CarryingStage {
             unsigned char* out = scratch_;
             while (i < end) {
                 const std::uint8_t b = in[i];
-                std::uint64_t word;
-                if (b < 0x80 && table_.asciiUnchanged && queue_.Empty() && i + 8 <= end &&
-                    IsAsciiWord(in + i, word)) {
-                    std::memcpy(out, &word, sizeof word);
-                    out += 8;
-                    i += 8;
+                if (b < 0x80 && table_.asciiUnchanged && queue_.Empty() &&
+                    CopyAsciiWord(in, i, end, out))
                     continue;
-                }
                 if (!IsMapLead(b)) {
                     const std::uint32_t entry = table_.single[b];
                     if (queue_.Empty() && (entry & packed::kFlag) == 0)

@@ -145,13 +145,8 @@ class FusedTableStage : public CarryingStage {
                 i += (both & packed::kFlag) != 0 ? 1 : 3;
                 continue;
             }
-            std::uint64_t word;
-            if (bulkAscii && b < 0x80 && i + 8 <= end && IsAsciiWord(in + i, word)) {
-                std::memcpy(out, &word, sizeof word);
-                out += 8;
-                i += 8;
+            if (bulkAscii && b < 0x80 && CopyAsciiWord(in, i, end, out))
                 continue;
-            }
             out = PutPacked(out, entry);
             ++i;
         }

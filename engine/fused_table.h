@@ -58,6 +58,19 @@ inline bool IsAsciiWord(const std::uint8_t* bytes, std::uint64_t& word) {
     return (word & 0x8080808080808080ull) == 0;
 }
 
+// Where the eight bytes from i, all before end, are below 0x80 and come out as they are: copies
+// them to out and moves i and out past them. False, nothing moved, otherwise.
+inline bool CopyAsciiWord(const std::uint8_t* in, std::size_t& i, std::size_t end,
+                          unsigned char*& out) {
+    std::uint64_t word;
+    if (i + 8 > end || !IsAsciiWord(in + i, word))
+        return false;
+    std::memcpy(out, &word, sizeof word);
+    out += 8;
+    i += 8;
+    return true;
+}
+
 // Bytes handed one at a time to a fused table's decoder by a step that does not know where the
 // decoder's characters start: each call writes what can be decoded so far, and a lead byte
 // waits for the byte after it.

@@ -230,13 +230,8 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
     const bool asciiUnchanged = !kTable || table_->asciiUnchanged;
     while (i < end) {
         const std::uint8_t b = in[i];
-        std::uint64_t word;
-        if (b < 0x80 && asciiUnchanged && i + 8 <= end && IsAsciiWord(in + i, word)) {
-            std::memcpy(out, &word, sizeof word);
-            out += 8;
-            i += 8;
+        if (b < 0x80 && asciiUnchanged && CopyAsciiWord(in, i, end, out))
             continue;
-        }
         if (b < 0x80) {
             if constexpr (kTable) {
                 const std::uint32_t entry = table_->single[b];
