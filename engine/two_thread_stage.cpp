@@ -1,11 +1,14 @@
 // Sharing pieces between two threads: converting a piece costs far more than finding a cut, so
 // a large piece is cut into short ones that both threads take in turn until none is left. Each
-// thread stays busy to the end even when the other is held up, and the output keeps its order.
+// thread stays busy to the end even when the other is held up, and the output keeps its order:
+// a finished piece joins the output as soon as every piece before it has, so that copying the
+// output is shared too and not left to one thread at the end.
 // Small pieces stay on one thread, where handing work to the other would cost more than it saves.
 #include "engine/two_thread_stage.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -41,9 +44,12 @@ class TwoThreadStage : public Stage {
         }
         input_ = input;
         last_ = last;
+        output_ = &output;
         next_.store(1, std::memory_order_relaxed);
         if (outputs_.size() < cuts_.size() - 1)
             outputs_.resize(cuts_.size() - 1);
+        finished_.assign(cuts_.size() - 1, false);
+        joined_ = 0;
         // The first piece goes on from what the step holds, so it is the step's; every other
         // piece starts at a cut, where either copy stands clean. The copy that converts the
         // last piece holds what it leaves and becomes the step.
@@ -51,6 +57,7 @@ class TwoThreadStage : public Stage {
         side_.Start([&] { spareTookLast = TakePieces(*spare_); });
         try {
             step_->Push(Piece(0), true, output);
+            Finished(0);
             TakePieces(*step_);
         } catch (...) {
             next_.store(cuts_.size(), std::memory_order_relaxed); // the side thread stops soon
@@ -58,8 +65,6 @@ class TwoThreadStage : public Stage {
             throw;
         }
         side_.Wait();
-        for (std::size_t k = 1; k + 1 < cuts_.size(); ++k)
-            output += outputs_[k];
         if (spareTookLast)
             std::swap(step_, spare_);
     }
@@ -91,8 +96,20 @@ class TwoThreadStage : public Stage {
             outputs_[k].clear();
             tookLast = k + 1 == pieces;
             step.Push(Piece(k), tookLast ? last_ : true, outputs_[k]);
+            Finished(k);
         }
         return tookLast;
+    }
+
+    // Piece k is converted: joins it, and the finished pieces after it, to the output once
+    // every piece before it has joined. The first piece is converted into the output itself.
+    void Finished(std::size_t k) {
+        const std::lock_guard lock(joining_);
+        finished_[k] = true;
+        for (; joined_ < finished_.size() && finished_[joined_]; ++joined_) {
+            if (joined_ != 0)
+                *output_ += outputs_[joined_];
+        }
     }
 
     std::unique_ptr<Stage> step_;
@@ -102,6 +119,10 @@ class TwoThreadStage : public Stage {
     std::vector<std::size_t> cuts_;
     std::atomic<std::size_t> next_{0}; // the next piece to take
     std::vector<Bytes> outputs_;       // by piece, their memory kept from input to input
+    Bytes* output_ = nullptr;
+    std::mutex joining_;          // guards the two below and the output while pieces run
+    std::vector<bool> finished_;  // by piece
+    std::size_t joined_ = 0;      // the pieces before it are in the output
     SideThread side_;
 };
 
