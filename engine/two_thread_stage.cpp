@@ -120,9 +120,9 @@ class TwoThreadStage : public Stage {
     std::atomic<std::size_t> next_{0}; // the next piece to take
     std::vector<Bytes> outputs_;       // by piece, their memory kept from input to input
     Bytes* output_ = nullptr;
-    std::mutex joining_;          // guards the two below and the output while pieces run
-    std::vector<bool> finished_;  // by piece
-    std::size_t joined_ = 0;      // the pieces before it are in the output
+    std::mutex joining_;         // guards the two below and the output while pieces run
+    std::vector<bool> finished_; // by piece
+    std::size_t joined_ = 0;     // the pieces before it are in the output
     SideThread side_;
 };
 
