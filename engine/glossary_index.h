@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace morvane {
 
 class GlossaryIndex {
@@ -110,14 +114,10 @@ class GlossaryIndex {
             next = bytes[4];
         const std::size_t home = HomeBucket(hash, tables_);
         const Bucket& bucket = tables_.buckets[home];
-        // Bitwise throughout, so that the compiler makes no branch of it.
-        const auto in = [four, &bucket](unsigned s) {
-            return static_cast<unsigned>(bucket.prefix[s] == four) &
-                   static_cast<unsigned>(bucket.first[s] != kNone);
-        };
-        static_assert(Bucket::kSlots == 5);
-        const unsigned found = in(0) | in(1) << 1 | in(2) << 2 | in(3) << 3 |
-                               in(4) << 4; // a bit for the slot holding the prefix
+        // Bitwise throughout, so that the compiler makes no branch of it. An empty slot's
+        // prefix is 0, which no place at a two-byte character holds (its first byte is 0x80
+        // or more).
+        const unsigned found = SlotHolding(bucket, four); // a bit for the slot holding the prefix
         const unsigned s = static_cast<unsigned>(std::countr_zero(found | 16u));
         const unsigned present = static_cast<unsigned>(found != 0);
         // No tail of two bytes or more starts with next: only the prefix itself can match.
@@ -178,6 +178,23 @@ class GlossaryIndex {
         std::uint32_t overflowed = 0;
     };
     static_assert(sizeof(Bucket) == 64);
+    // A bit for each slot of bucket whose prefix is four.
+    static unsigned SlotHolding(const Bucket& bucket, std::uint32_t four) {
+        static_assert(Bucket::kSlots == 5);
+#ifdef __SSE2__
+        // The first four slots in one comparison.
+        const __m128i same =
+            _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bucket.prefix)),
+                            _mm_set1_epi32(static_cast<int>(four)));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same))) |
+               static_cast<unsigned>(bucket.prefix[4] == four) << 4;
+#else
+        unsigned found = 0;
+        for (unsigned s = 0; s < Bucket::kSlots; ++s)
+            found |= static_cast<unsigned>(bucket.prefix[s] == four) << s;
+        return found;
+#endif
+    }
     static unsigned NextBit(std::uint16_t next) {
         return (static_cast<std::uint32_t>(next) * 0x9E3779B1u) >> 27;
     }
