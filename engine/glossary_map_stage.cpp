@@ -18,7 +18,7 @@ namespace {
 class GlossaryMapStage : public CarryingStage {
   public:
     GlossaryMapStage(const GlossaryIndex& index, const GbkMapTable& map, const FusedTable* table,
-                     std::shared_ptr<const std::vector<ReadyReplacement>> ready)
+                     std::shared_ptr<const ReadyReplacements> ready)
         : ready_(std::move(ready)),
           walk_(index, map, table, table != nullptr ? MappedPairEntries(map, *table) : kNoEntries,
                 *ready_) {}
@@ -30,7 +30,7 @@ class GlossaryMapStage : public CarryingStage {
 
   private:
     static inline const std::vector<std::uint32_t> kNoEntries;   // no table, nothing to look up
-    std::shared_ptr<const std::vector<ReadyReplacement>> ready_; // shared by both threads' steps
+    std::shared_ptr<const ReadyReplacements> ready_;             // shared by both threads' steps
     GlossaryMapWalk walk_;
 };
 
@@ -42,8 +42,8 @@ std::unique_ptr<Stage> MakeGlossaryMapStage(const CGlossary& glossary, std::uint
     const bool fused = table != nullptr && !table->hasSwallow;
     const GlossaryIndex& index = glossary.PreparedIndex(direction);
     const FusedTable* walkTable = fused ? table : nullptr;
-    const auto ready = std::make_shared<const std::vector<ReadyReplacement>>(
-        MakeReadyReplacements(index, walkTable));
+    const auto ready =
+        std::make_shared<const ReadyReplacements>(MakeReadyReplacements(index, walkTable));
     const auto walk = [&]() -> std::unique_ptr<Stage> {
         return std::make_unique<GlossaryMapStage>(index, map, walkTable, ready);
     };

@@ -28,27 +28,39 @@ bool EndsOnStep(std::string_view bytes) {
 
 } // namespace
 
-std::vector<ReadyReplacement> MakeReadyReplacements(const GlossaryIndex& index,
-                                                    const FusedTable* table) {
-    std::vector<ReadyReplacement> ready(index.LongKeyCount());
-    for (std::uint32_t key = 0; key < ready.size(); ++key) {
-        ready[key].whole = EndsOnStep(index.LongKey(key));
+ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedTable* table) {
+    ReadyReplacements ready;
+    ready.byKey.resize(index.LongKeyCount());
+    Bytes bytes;
+    for (std::uint32_t key = 0; key < ready.byKey.size(); ++key) {
+        ReadyReplacement& entry = ready.byKey[key];
+        const std::string_view keyBytes = index.LongKey(key);
+        entry.whole = EndsOnStep(keyBytes);
         const std::string_view replacement = index.LongKeyReplacement(key);
-        if (replacement.size() > sizeof ready[key].bytes)
+        const std::size_t limit = std::min(3 * keyBytes.size(), kReadyLimit);
+        if (replacement.size() > limit)
             continue;
-        unsigned char bytes[3 * sizeof ready[key].bytes + 8];
+        bytes.resize(3 * replacement.size() + 8);
+        auto* out = reinterpret_cast<unsigned char*>(bytes.data());
         std::size_t length = replacement.size();
         if (table != nullptr) {
             TableQueue queue;
-            length = static_cast<std::size_t>(queue.PushAll(*table, replacement, bytes) - bytes);
-            if (!queue.Empty() || length > sizeof ready[key].bytes)
+            length = static_cast<std::size_t>(queue.PushAll(*table, replacement, out) - out);
+            if (!queue.Empty())
                 continue;
         } else {
-            std::memcpy(bytes, replacement.data(), length);
+            std::memcpy(out, replacement.data(), length);
         }
-        std::memcpy(&ready[key].bytes, bytes, length);
-        ready[key].length = static_cast<std::uint32_t>(length);
-        ready[key].ready = true;
+        if (length > limit)
+            continue;
+        if (length <= sizeof entry.bytes) {
+            std::memcpy(&entry.bytes, out, length);
+        } else {
+            entry.bytes = ready.pool.size();
+            ready.pool.append(bytes.data(), length);
+        }
+        entry.length = static_cast<std::uint32_t>(length);
+        entry.ready = true;
     }
     return ready;
 }
@@ -151,10 +163,13 @@ bool GlossaryMapWalk::Replace(std::string_view text, std::size_t& i, const Windo
         i += match.length;
     } else {
         i += match.length;
-        const ReadyReplacement& ready = ready_[match.key];
+        const ReadyReplacement& ready = ready_.byKey[match.key];
         whole = ready.whole;
         if (ready.ready) {
-            std::memcpy(out_, &ready.bytes, sizeof ready.bytes);
+            if (ready.length <= sizeof ready.bytes) [[likely]]
+                std::memcpy(out_, &ready.bytes, sizeof ready.bytes);
+            else
+                std::memcpy(out_, ready_.pool.data() + ready.bytes, ready.length);
             out_ += ready.length;
             return true;
         }

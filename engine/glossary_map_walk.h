@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,17 +16,22 @@ namespace morvane {
 class GlossaryIndex;
 
 // A long key's replacement as the walk writes it while nothing waits in the decoder: with a
-// table, the replacement put through it. ready is false where that takes more than eight bytes
-// or leaves a byte waiting; the walk then takes the long way.
+// table, the replacement put through it. ready is false where that leaves a byte waiting, comes
+// to more than three bytes for each byte of the key (the room the walk keeps for its output) or
+// to more than kReadyLimit bytes; the walk then takes the long way.
+constexpr std::size_t kReadyLimit = 64;
 struct ReadyReplacement {
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0; // up to eight bytes in place; a longer one's place in the pool
     std::uint32_t length = 0;
     bool ready = false;
     bool whole = false; // the key is whole characters as the walk steps: it ends where a step does
 };
+struct ReadyReplacements {
+    std::vector<ReadyReplacement> byKey; // by long key number
+    std::string pool;                    // the ready replacements longer than eight bytes
+};
 // One for each long key of index (see GlossaryIndex::MatchLong). Needs Prepare.
-std::vector<ReadyReplacement> MakeReadyReplacements(const GlossaryIndex& index,
-                                                    const FusedTable* table);
+ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedTable* table);
 
 class GlossaryMapWalk {
   public:
@@ -33,8 +39,7 @@ class GlossaryMapWalk {
     // for the mapped pair, or the flag where the decoder does not take it whole; ready made
     // for the same index and table. The walk keeps references to all five.
     GlossaryMapWalk(const GlossaryIndex& index, const GbkMapTable& map, const FusedTable* table,
-                    const std::vector<std::uint32_t>& direct,
-                    const std::vector<ReadyReplacement>& ready)
+                    const std::vector<std::uint32_t>& direct, const ReadyReplacements& ready)
         : index_(index), map_(map), table_(table), direct_(direct), ready_(ready) {}
 
     // Converts a prefix of text into output and returns its length, holding back what the
@@ -88,13 +93,15 @@ class GlossaryMapWalk {
     const GbkMapTable& map_;
     const FusedTable* table_;
     const std::vector<std::uint32_t>& direct_;
-    const std::vector<ReadyReplacement>& ready_; // by long key number
+    const ReadyReplacements& ready_;
     bool pending_ = false;
     std::uint8_t pendingLead_ = 0;
     TableQueue queue_; // bytes the decoder takes apart from the mapping's steps
     unsigned char* out_ = nullptr;
-    // Room for a slice's own output beside a replacement slice's.
+    // Room for a slice's own output beside a replacement slice's, or beside the ready
+    // replacement of a key that runs past the slice's end.
     unsigned char scratch_[2 * kSliceRoom];
+    static_assert(kReadyLimit + sizeof(ReadyReplacement::bytes) <= kSliceRoom);
 };
 
 } // namespace morvane

@@ -188,5 +188,40 @@ TEST(FusedChain, RandomGlossariesMatchThePlainChains) {
     }
 }
 
+TEST(FusedChain, ReplacementsFarLongerThanTheirKeysMatchThePlainChains) {
+    // Replacements of thirty characters for keys of two (more than the walk keeps ready) and
+    // of ten (kept ready), and of two hundred, mixed and back to back over several of the
+    // walk's slices.
+    const auto repeat = [](const std::string& word, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += word;
+        return text;
+    };
+    const std::string two = test::Gbk("后里");
+    const std::string ten = repeat(test::Gbk("干发"), 5);
+    const std::string three = test::Gbk("皇公后");
+    CGlossary glossary;
+    glossary.Add(two, repeat(test::Gbk("後"), 30), GLOSSARY_TO_TRADITIONAL);
+    glossary.Add(ten, repeat(test::Gbk("乾"), 30), GLOSSARY_TO_TRADITIONAL);
+    glossary.Add(three, repeat(test::Gbk("裏"), 200), GLOSSARY_TO_TRADITIONAL);
+    std::mt19937 random(13);
+    const std::string words[] = {two, ten, three, "A"};
+    Bytes text;
+    while (text.size() < 50000)
+        text += words[random() % std::size(words)];
+    text += repeat(two, 10000) + repeat(ten, 2000);
+    while (text.size() < 150000)
+        text += words[random() % std::size(words)];
+    Bytes fast = text, reference = text;
+    GbToBig5(fast, glossary, true);
+    plain::GbToBig5(reference, glossary, true);
+    ASSERT_EQ(test::FirstDifference(fast, reference), "") << "GBK to BIG5";
+    fast = reference = text;
+    SimplifiedToTraditional(fast, glossary, true);
+    plain::SimplifiedToTraditional(reference, glossary, true);
+    ASSERT_EQ(test::FirstDifference(fast, reference), "") << "to Traditional";
+}
+
 } // namespace
 } // namespace morvane
