@@ -239,7 +239,9 @@ const std::vector<std::uint32_t>& MappedPairEntries(const GbkMapTable& map,
         for (std::size_t code = 0; code < 65536; ++code) {
             const GbkCode mapped = map[code];
             const bool lead = (table.single[mapped >> 8] & packed::kFlag) != 0;
-            direct[code] = lead ? table.pair[mapped] : packed::kFlag;
+            direct[code] = lead && IsMapLead(static_cast<std::uint8_t>(code >> 8))
+                               ? table.pair[mapped]
+                               : packed::kFlag;
         }
     }
     return direct;

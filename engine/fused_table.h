@@ -36,7 +36,8 @@ const FusedTable* FusedTableFor(int fromCodePage, int toCodePage,
                                 const GbkMapTable* mapAfter = nullptr);
 
 // For each pair of the mapping's input (lead * 256 + next): the table's entry for the mapped
-// pair where the decoder takes it whole, else packed::kFlag. Made once for each map and table.
+// pair where the decoder takes it whole, else packed::kFlag, as for every value whose first
+// byte the mapping does not pair (IsMapLead). Made once for each map and table.
 const std::vector<std::uint32_t>& MappedPairEntries(const GbkMapTable& map,
                                                     const FusedTable& table);
 

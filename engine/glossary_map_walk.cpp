@@ -259,8 +259,10 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
             ++i;
             continue;
         }
-        if (!IsMapLead(b))
-            break; // the mapping takes this byte alone and pairs the next ones differently
+        // A byte the mapping takes alone pairs the next ones differently: Step's work. With a
+        // table, its entries say so.
+        if (!kTable && !IsMapLead(b))
+            break;
         const unsigned code = b * 256u + in[i + 1];
         if constexpr (kTable) {
             const std::uint32_t entry = direct_[code];
