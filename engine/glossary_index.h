@@ -20,6 +20,8 @@
 namespace morvane {
 
 class GlossaryIndex {
+    struct Bucket;
+
   public:
     GlossaryIndex() = default;
     GlossaryIndex(const GlossaryIndex& other);
@@ -101,10 +103,20 @@ class GlossaryIndex {
     void Prefetch(std::uint32_t hash) const {
         __builtin_prefetch(&tables_.buckets[HomeBucket(hash, tables_)]);
     }
+    // The buckets, likewise taken out once for a loop over many places.
+    struct Buckets {
+        const Bucket* data;
+        unsigned shift;
+    };
+    Buckets BucketsOf() const { return {tables_.buckets.data(), tables_.bucketShift}; }
+    [[gnu::always_inline]] LongMatch MatchLong(const std::uint8_t* bytes, std::size_t size,
+                                               std::uint32_t hash) const {
+        return MatchLong(bytes, size, hash, BucketsOf());
+    }
     // Decides most places with one cache line and no branch but the answer's: a mispredicted
     // branch costs more here than the load.
     [[gnu::always_inline]] LongMatch MatchLong(const std::uint8_t* bytes, std::size_t size,
-                                               std::uint32_t hash) const {
+                                               std::uint32_t hash, Buckets buckets) const {
         std::uint32_t four;
         std::memcpy(&four, bytes, sizeof four);
         std::uint16_t next = 0; // the two bytes after the prefix, or as many as there are
@@ -112,8 +124,7 @@ class GlossaryIndex {
             std::memcpy(&next, bytes + 4, sizeof next);
         else if (size == 5)
             next = bytes[4];
-        const std::size_t home = HomeBucket(hash, tables_);
-        const Bucket& bucket = tables_.buckets[home];
+        const Bucket& bucket = buckets.data[hash >> buckets.shift];
         // Bitwise throughout, so that the compiler makes no branch of it. An empty slot's
         // prefix is 0, which no place at a two-byte character holds (its first byte is 0x80
         // or more).

@@ -212,6 +212,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
     window.end = p;
     for (std::size_t k = 0; k < candidates; ++k)
         index_.Prefetch(hash[k]);
+    const GlossaryIndex::Buckets buckets = index_.BucketsOf(); // kept in registers
     for (std::size_t k = 0; k < candidates; ++k) {
         const std::size_t at = i + candidate[k];
         WindowMatch& match = window.match[window.matches];
@@ -226,7 +227,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
             match.replacement = replacement.data();
             match.replacementSize = replacement.size();
         } else {
-            const auto longKey = index_.MatchLong(in + at, text.size() - at, hash[k]);
+            const auto longKey = index_.MatchLong(in + at, text.size() - at, hash[k], buckets);
             match.key = longKey.key;
             match.length = static_cast<std::uint32_t>(longKey.length);
             found = longKey.key != GlossaryIndex::kNoKey;
