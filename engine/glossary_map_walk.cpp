@@ -212,7 +212,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
     window.end = p;
     for (std::size_t k = 0; k < candidates; ++k)
         index_.Prefetch(hash[k]);
-    const GlossaryIndex::Buckets buckets = index_.BucketsOf(); // kept in registers
+    const GlossaryIndex::Buckets buckets = index_.BucketsOf(); // not read again through index_
     for (std::size_t k = 0; k < candidates; ++k) {
         const std::size_t at = i + candidate[k];
         WindowMatch& match = window.match[window.matches];
