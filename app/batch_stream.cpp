@@ -1,5 +1,7 @@
 // Three threads joined by short queues of recycled buffers: memory stays a few blocks whatever
-// the file's size.
+// the file's size. A conversion that works on two threads of its own reads and writes between
+// its pieces instead: on a machine of two processors, a reading or writing thread would only
+// take turns with the conversion's.
 #include "app/batch_stream.h"
 
 #include <condition_variable>
@@ -59,11 +61,59 @@ class Channel {
 // Blocks in flight each way: enough to keep every thread busy, few enough to keep memory flat.
 constexpr int kBuffers = 2;
 
+// Reads the next block and writes the previous one while the conversion's other thread
+// converts the current one.
+StreamOutcome StreamAlongside(SourceFile& source, Stage& conversion, DestinationFile& destination,
+                              const std::function<void(std::uint64_t)>& progress,
+                              std::size_t blockSize) {
+    StreamOutcome outcome;
+    Block input, next;
+    std::string output, converted; // converted: the previous block's, not yet written
+    if (!source.Read(input.bytes, blockSize, outcome.error)) {
+        outcome.status = StreamOutcome::Status::ReadFailed;
+        return outcome;
+    }
+    input.last = input.bytes.empty();
+    std::uint64_t done = 0;
+    while (true) {
+        output.clear();
+        bool wrote = true;
+        bool read = true;
+        conversion.PushAlongside(input.bytes, input.last, output, [&] {
+            wrote = destination.Write(converted, outcome.error);
+            if (wrote && !input.last) {
+                read = source.Read(next.bytes, blockSize, outcome.error);
+                next.last = next.bytes.empty();
+            }
+        });
+        if (!wrote) {
+            outcome.status = StreamOutcome::Status::WriteFailed;
+            return outcome;
+        }
+        if (!read) {
+            outcome.status = StreamOutcome::Status::ReadFailed;
+            return outcome;
+        }
+        done += input.bytes.size();
+        if (progress)
+            progress(done);
+        std::swap(converted, output);
+        if (input.last)
+            break;
+        std::swap(input, next);
+    }
+    if (!destination.Write(converted, outcome.error))
+        outcome.status = StreamOutcome::Status::WriteFailed;
+    return outcome;
+}
+
 } // namespace
 
 StreamOutcome StreamFile(SourceFile& source, Stage& conversion, DestinationFile& destination,
                          const std::function<void(std::uint64_t)>& progress,
                          std::size_t blockSize) {
+    if (conversion.ConvertsOnTwoThreads())
+        return StreamAlongside(source, conversion, destination, progress, blockSize);
     // Full buffers travel forward; emptied ones come back to be filled again.
     Channel toConvert, emptyInput, toWrite, emptyOutput;
     for (int i = 0; i < kBuffers; ++i) {

@@ -1,5 +1,6 @@
-// Streaming one file through a conversion into another: reading, converting and writing run on
-// their own threads, a few blocks apart, so the disk and the conversion work at the same time.
+// Streaming one file through a conversion into another: reading, converting and writing run
+// at the same time, a few blocks apart (on threads of their own, or between the pieces of a
+// conversion that works on two threads itself).
 #pragma once
 
 #include <cstdint>

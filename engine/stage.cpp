@@ -9,6 +9,22 @@ StageChain::StageChain(std::vector<std::unique_ptr<Stage>> stages)
     : stages_(std::move(stages)), between_(stages_.size()) {}
 
 void StageChain::Push(std::string_view input, bool last, Bytes& output) {
+    Push(input, last, output, nullptr);
+}
+
+bool StageChain::ConvertsOnTwoThreads() const {
+    return std::any_of(stages_.begin(), stages_.end(),
+                       [](const auto& stage) { return stage->ConvertsOnTwoThreads(); });
+}
+
+void StageChain::PushAlongside(std::string_view input, bool last, Bytes& output,
+                               const std::function<void()>& alongside) {
+    Push(input, last, output, &alongside);
+}
+
+// With alongside, calls it exactly once.
+void StageChain::Push(std::string_view input, bool last, Bytes& output,
+                      const std::function<void()>* alongside) {
     std::string_view piece = input;
     for (std::size_t i = 0; i < stages_.size(); ++i) {
         Stage& stage = *stages_[i];
@@ -18,13 +34,21 @@ void StageChain::Push(std::string_view input, bool last, Bytes& output) {
         Bytes& into = final ? output : between_[i];
         if (!final)
             into.clear();
-        stage.Push(piece, last, into);
-        if (final)
-            return;
+        if (alongside != nullptr && stage.ConvertsOnTwoThreads()) {
+            stage.PushAlongside(piece, last, into, *alongside);
+            alongside = nullptr;
+        } else {
+            stage.Push(piece, last, into);
+        }
+        if (final) {
+            piece = {};
+            break;
+        }
         piece = into;
     }
-    // Every step passed its input through.
-    output.append(piece);
+    output.append(piece); // what the last steps passed through
+    if (alongside != nullptr)
+        (*alongside)();
 }
 
 void CarryingStage::Push(std::string_view input, bool last, Bytes& output) {

@@ -1,6 +1,7 @@
 // One step of a conversion that takes its text in pieces of any size, and a chain of such steps.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,17 @@ class Stage {
     virtual void Push(std::string_view input, bool last, Bytes& output) = 0;
     // True once the step is known to copy its input unchanged, so a chain may skip it.
     virtual bool PassesThrough() const { return false; }
+    // True when the step converts on two threads of its own: a caller's other work (reading
+    // and writing, say) then costs least given to PushAlongside, not run on a third thread
+    // that takes turns with the step's two for the processors.
+    virtual bool ConvertsOnTwoThreads() const { return false; }
+    // Push, calling alongside once on this thread: while the step's other thread converts, or
+    // first where the step works on one thread.
+    virtual void PushAlongside(std::string_view input, bool last, Bytes& output,
+                               const std::function<void()>& alongside) {
+        alongside();
+        Push(input, last, output);
+    }
 };
 
 // Steps run one after another; each one's output is the next one's input.
@@ -26,8 +38,15 @@ class StageChain : public Stage {
   public:
     explicit StageChain(std::vector<std::unique_ptr<Stage>> stages);
     void Push(std::string_view input, bool last, Bytes& output) override;
+    // Where a step converts on two threads, the first such step takes alongside.
+    bool ConvertsOnTwoThreads() const override;
+    void PushAlongside(std::string_view input, bool last, Bytes& output,
+                       const std::function<void()>& alongside) override;
 
   private:
+    void Push(std::string_view input, bool last, Bytes& output,
+              const std::function<void()>* alongside);
+
     std::vector<std::unique_ptr<Stage>> stages_;
     std::vector<Bytes> between_;
 };

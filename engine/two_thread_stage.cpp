@@ -2,7 +2,8 @@
 // a large piece is cut into short ones that both threads take in turn until none is left. Each
 // thread stays busy to the end even when the other is held up, and the output keeps its order:
 // a finished piece joins the output as soon as every piece before it has, so that copying the
-// output is shared too and not left to one thread at the end.
+// output is shared too and not left to one thread at the end. The caller's own work (reading
+// and writing a file) can run on the first thread between its pieces.
 // Small pieces stay on one thread, where handing work to the other would cost more than it saves.
 #include "engine/two_thread_stage.h"
 
@@ -37,8 +38,16 @@ class TwoThreadStage : public Stage {
         : step_(std::move(first)), spare_(std::move(second)) {}
 
     void Push(std::string_view input, bool last, Bytes& output) override {
+        PushAlongside(input, last, output, [] {});
+    }
+
+    bool ConvertsOnTwoThreads() const override { return true; }
+
+    void PushAlongside(std::string_view input, bool last, Bytes& output,
+                       const std::function<void()>& alongside) override {
         Cut(input);
         if (cuts_.size() <= 2) {
+            alongside();
             step_->Push(input, last, output);
             return;
         }
@@ -58,6 +67,8 @@ class TwoThreadStage : public Stage {
         try {
             step_->Push(Piece(0), true, output);
             Finished(0);
+            // After the first piece, so that the other thread's pieces join as they finish.
+            alongside();
             TakePieces(*step_);
         } catch (...) {
             next_.store(cuts_.size(), std::memory_order_relaxed); // the side thread stops soon

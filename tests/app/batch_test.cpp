@@ -129,22 +129,31 @@ class BatchFailure : public BatchMode, public testing::WithParamInterface<Failur
 TEST_P(BatchFailure, SaysWhichFileAndWhyAndLeavesTheDestination)
 {
     const FailureCase& c = GetParam();
-    Write("in.txt", Gbk("中文"));
     Write("out.txt", "old contents");
     fs::create_directory(Path("DIR"));
     // A link to /dev/full in our own folder: a bug that renamed over it harms nothing else.
     fs::create_symlink("/dev/full", Path("full"));
-    const BatchResult result =
-        Run("/B /S \"" + Path(c.source) + "\" /D \"" + Path(c.destination) + "\"");
-    EXPECT_EQ(result.exitCode, kExitFailure);
-    EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
-    EXPECT_NE(result.message.find(Path(c.source == std::string("in.txt") ? c.destination : c.source)),
-              std::string::npos)
-        << result.message;
-    EXPECT_EQ(Read("out.txt"), "old contents");
-    EXPECT_TRUE(fs::is_symlink(Path("full")));
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
-    ExpectOnlyFiles({"in.txt", "out.txt", "DIR", "full"});
+    // One block and several; /B /T reads and writes between the pieces of its two threads.
+    for (const std::size_t size : {std::size_t{4}, std::size_t{3} << 20}) {
+        std::string text;
+        while (text.size() < size)
+            text += Gbk("中文软件");
+        Write("in.txt", text);
+        for (const std::string mode : {"/B", "/B /T"}) {
+            const BatchResult result =
+                Run(mode + " /S \"" + Path(c.source) + "\" /D \"" + Path(c.destination) + "\"");
+            EXPECT_EQ(result.exitCode, kExitFailure) << mode;
+            EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
+            EXPECT_NE(result.message.find(
+                          Path(c.source == std::string("in.txt") ? c.destination : c.source)),
+                      std::string::npos)
+                << result.message;
+            EXPECT_EQ(Read("out.txt"), "old contents");
+            EXPECT_TRUE(fs::is_symlink(Path("full")));
+            EXPECT_TRUE(fs::is_character_file("/dev/full"));
+            ExpectOnlyFiles({"in.txt", "out.txt", "DIR", "full"});
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchFailure, testing::ValuesIn(kFailures),

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -358,13 +359,44 @@ TEST(StreamingWithRandomGlossaries, PiecesWalkedOnTwoThreadsGiveThePlainChainsBy
                 const std::size_t piece =
                     std::min<std::size_t>(100000 + random() % 500000, input.size() - done);
                 done += piece;
-                stage->Push(std::string_view(input).substr(done - piece, piece),
-                            done == input.size(), out);
+                const std::string_view text = std::string_view(input).substr(done - piece, piece);
+                if (random() % 2 == 0) {
+                    stage->Push(text, done == input.size(), out);
+                    continue;
+                }
+                // The caller's work alongside runs once a piece, on the caller's thread.
+                int calls = 0;
+                const std::thread::id caller = std::this_thread::get_id();
+                stage->PushAlongside(text, done == input.size(), out, [&] {
+                    ++calls;
+                    EXPECT_EQ(std::this_thread::get_id(), caller);
+                });
+                ASSERT_EQ(calls, 1);
             }
             ASSERT_EQ(test::FirstDifference(out, expected), "")
                 << "round " << round << ", kind " << static_cast<int>(row.kind);
         }
     }
+}
+
+TEST(StreamingWithRandomGlossaries, OnlyTheGlossaryWalkOfTwoThreadsTakesWorkAlongside) {
+    // A caller hands its own work (reading and writing a file) to such a chain only.
+    CGlossary glossary;
+    glossary.LoadText(Gbk("软件>軟體\r\n"));
+    CGlossary asciiPair;
+    asciiPair.LoadText(Gbk("软件AB>軟體\r\n"));
+    Conversion walk;
+    walk.kind = ConversionKind::GbToBig5;
+    walk.glossary = &glossary;
+    Conversion oneThread = walk;
+    oneThread.glossary = &asciiPair;
+    Conversion codePages;
+    codePages.fromCodePage = 936;
+    codePages.toCodePage = 950;
+    EXPECT_EQ(MakeConversion(walk)->ConvertsOnTwoThreads(),
+              std::thread::hardware_concurrency() >= 2);
+    EXPECT_FALSE(MakeConversion(oneThread)->ConvertsOnTwoThreads());
+    EXPECT_FALSE(MakeConversion(codePages)->ConvertsOnTwoThreads());
 }
 
 // Keys of two to six characters (some with a letter after them, some of one character) over

@@ -100,40 +100,63 @@ TEST_F(BatchFaults, ReadErrorIsReportedAndTheDestinationKept)
     ExpectOnlyFiles({"unreadable", "out.txt"});
 }
 
+// The two ways of streaming: reading and writing on threads of their own (/X), and between
+// the pieces of the glossary walk's two threads (/B /T); with the whole text's conversion.
+struct StreamingMode {
+    std::string line;
+    std::function<std::string(std::string)> whole;
+};
+
+std::vector<StreamingMode> StreamingModes(const CGlossary& glossary) {
+    return {{"/X 936 65001", [](std::string text) { return Converted(text, 936, 65001); }},
+            {"/B /T", [&glossary](std::string text) {
+                 GbToBig5(text, glossary, true);
+                 return text;
+             }}};
+}
+
 TEST_F(BatchFaults, SourceRemovedWhileReadIsStillConvertedWhole)
 {
+    glossary.LoadText(Gbk("文中>文字\r\n"));
     const std::string text = GbkText(16 << 20);
-    Write("in.txt", text);
-    AfterFirstBlock hook([this] { fs::remove(Path("in.txt")); });
-    const BatchResult result =
-        RunCommandLine(Line("/X 936 65001", "in.txt", "out.txt"), glossary, hook.get());
-    ASSERT_EQ(result.exitCode, kExitOk) << result.message;
-    EXPECT_FALSE(fs::exists(Path("in.txt")));
-    EXPECT_TRUE(Read("out.txt") == Converted(text, 936, 65001));
-    ExpectOnlyFiles({"out.txt"});
+    for (const StreamingMode& mode : StreamingModes(glossary)) {
+        Write("in.txt", text);
+        AfterFirstBlock hook([this] { fs::remove(Path("in.txt")); });
+        const BatchResult result =
+            RunCommandLine(Line(mode.line, "in.txt", "out.txt"), glossary, hook.get());
+        ASSERT_EQ(result.exitCode, kExitOk) << mode.line << ": " << result.message;
+        EXPECT_FALSE(fs::exists(Path("in.txt")));
+        EXPECT_TRUE(Read("out.txt") == mode.whole(text)) << mode.line;
+        ExpectOnlyFiles({"out.txt"});
+    }
 }
 
 TEST_F(BatchFaults, SourceCutShortWhileReadConvertsWhatWasReadOrFails)
 {
+    // The replacement starts as its key does, so a text cut between the two characters still
+    // converts into a prefix of the whole text's conversion.
+    glossary.LoadText(Gbk("文中>文字\r\n"));
     const std::string text = GbkText(16 << 20);
-    Write("in.txt", text);
-    Write("out.txt", "old contents");
-    AfterFirstBlock hook([this] { fs::resize_file(Path("in.txt"), 10); });
-    const BatchResult result =
-        RunCommandLine(Line("/X 936 65001", "in.txt", "out.txt"), glossary, hook.get());
-    const std::string out = Read("out.txt");
-    if (result.exitCode == kExitOk) {
-        // Never bytes that were not in the file: a clean prefix of the whole conversion.
-        const std::string whole = Converted(text, 936, 65001);
-        EXPECT_GT(out.size(), 0u);
-        EXPECT_LT(out.size(), whole.size());
-        EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
-    } else {
-        EXPECT_EQ(result.exitCode, kExitFailure);
-        EXPECT_FALSE(result.message.empty());
-        EXPECT_EQ(out, "old contents");
+    for (const StreamingMode& mode : StreamingModes(glossary)) {
+        Write("in.txt", text);
+        Write("out.txt", "old contents");
+        AfterFirstBlock hook([this] { fs::resize_file(Path("in.txt"), 10); });
+        const BatchResult result =
+            RunCommandLine(Line(mode.line, "in.txt", "out.txt"), glossary, hook.get());
+        const std::string out = Read("out.txt");
+        if (result.exitCode == kExitOk) {
+            // Never bytes that were not in the file: a clean prefix of the whole conversion.
+            const std::string whole = mode.whole(text);
+            EXPECT_GT(out.size(), 0u) << mode.line;
+            EXPECT_LT(out.size(), whole.size()) << mode.line;
+            EXPECT_TRUE(whole.compare(0, out.size(), out) == 0) << mode.line;
+        } else {
+            EXPECT_EQ(result.exitCode, kExitFailure) << mode.line;
+            EXPECT_FALSE(result.message.empty()) << mode.line;
+            EXPECT_EQ(out, "old contents") << mode.line;
+        }
+        ExpectOnlyFiles({"in.txt", "out.txt"});
     }
-    ExpectOnlyFiles({"in.txt", "out.txt"});
 }
 
 // A writer that opens the FIFO, writes, and closes: the reader sees the end of the file there.
