@@ -1,9 +1,28 @@
-// The side thread: sleeps until given a task, runs it, reports back.
+// The side thread: watches briefly, then sleeps until given a task, runs it, reports back.
 #include "engine/side_thread.h"
 
+#include <chrono>
 #include <utility>
 
 namespace morvane {
+namespace {
+
+// Waits while waiting() holds, for at most 50 microseconds: long enough for the next block's
+// task to come, short enough to cost nothing worth counting when none does.
+template <class Condition> void WatchWhile(Condition waiting) {
+    constexpr auto kWatch = std::chrono::microseconds(50);
+    const auto end = std::chrono::steady_clock::now() + kWatch;
+    while (waiting() && std::chrono::steady_clock::now() < end) {
+#if defined(__x86_64__) || defined(__i386__)
+        for (int i = 0; i < 16; ++i)
+            __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+}
+
+} // namespace
 
 SideThread::~SideThread() {
     if (!thread_.joinable())
@@ -29,6 +48,7 @@ void SideThread::Start(std::function<void()> task) {
 }
 
 void SideThread::Wait() {
+    WatchWhile([this] { return busy_.load(std::memory_order_relaxed); });
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
     if (error_)
@@ -38,6 +58,14 @@ void SideThread::Wait() {
 void SideThread::Loop() {
     std::unique_lock lock(mutex_);
     while (true) {
+        if (!busy_ && !stopping_) {
+            lock.unlock();
+            WatchWhile([this] {
+                return !busy_.load(std::memory_order_relaxed) &&
+                       !stopping_.load(std::memory_order_relaxed);
+            });
+            lock.lock();
+        }
         changed_.wait(lock, [this] { return busy_ || stopping_; });
         if (!busy_)
             return; // stopping with nothing left to do

@@ -1,7 +1,11 @@
 // A thread kept beside its owner to run one task at a time, so that work cut in two pieces
-// again and again does not pay for starting a thread each time.
+// again and again does not pay for starting a thread each time. Between tasks, and while its
+// owner waits for one, each side watches for the other a few tens of microseconds before it
+// sleeps: work given block after block comes sooner than a sleeping thread wakes (on a virtual
+// machine, about a hundred microseconds).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -29,8 +33,9 @@ class SideThread {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::function<void()> task_;
-    bool busy_ = false;
-    bool stopping_ = false;
+    // Changed under mutex_; read without it only while watching.
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> stopping_{false};
     std::exception_ptr error_;
     std::thread thread_;
 };
