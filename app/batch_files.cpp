@@ -166,10 +166,12 @@ bool DestinationFile::Write(std::string_view data, std::string& error)
     if (!WriteAll(fd_, data, code))
         return Fail(code, error);
     written_ += data.size();
-    // Start writing a temporary file out to disk as it grows, so the flush before the rename
-    // has little left to wait for and the page cache does not fill with it.
+    // Start writing a file that replaces another out to disk as it grows, so the flush before
+    // the rename has little left to wait for. A new file is not flushed before the rename, and
+    // is left to the system's own writing back: starting it here took about a tenth of the
+    // conversion's time, on the conversion's processors.
     constexpr std::uint64_t kWriteBehind = 8 << 20;
-    if (!temporary_.empty() && written_ - flushedUpTo_ >= kWriteBehind) {
+    if (replacing_ && written_ - flushedUpTo_ >= kWriteBehind) {
         ::sync_file_range(fd_, static_cast<off_t>(flushedUpTo_),
                           static_cast<off_t>(written_ - flushedUpTo_), SYNC_FILE_RANGE_WRITE);
         flushedUpTo_ = written_;
