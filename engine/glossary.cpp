@@ -11,6 +11,7 @@
 
 #include "engine/config_dir.h"
 #include "engine/glossary_location.h"
+#include "engine/prefault.h"
 
 namespace morvane {
 
@@ -82,7 +83,10 @@ bool CGlossary::LoadFile(const std::string& path, std::string* error)
         return false;
     }
     // Read in one go into room for the whole file: a glossary of many pairs loads at every start.
-    std::string contents(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+    const auto room = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1;
+    std::string contents;
+    ReserveAtOnce(contents, room);
+    contents.resize(room);
     file.read(contents.data(), static_cast<std::streamsize>(contents.size()));
     contents.resize(static_cast<std::size_t>(file.gcount()));
     if (!file.eof() && !file.bad()) { // the file grew since stat: take the rest as well
@@ -104,7 +108,7 @@ void CGlossary::LoadText(std::string_view fileBytes)
     // About a pair a line: room for them all at once rather than growing pair by pair.
     const auto lines =
         static_cast<std::size_t>(std::count(fileBytes.begin(), fileBytes.end(), '\n'));
-    entries_.reserve(entries_.size() + lines + 1);
+    ReserveAtOnce(entries_, entries_.size() + lines + 1);
     for (GlossaryIndex& index : index_)
         index.Reserve(lines + 1, fileBytes.size());
     std::size_t lineStart = 0;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "engine/prefault.h"
+
 namespace morvane {
 namespace {
 
@@ -54,9 +56,9 @@ void GlossaryIndex::Clear() {
 }
 
 void GlossaryIndex::Reserve(std::size_t keys, std::size_t bytes) {
-    keys_.reserve(keys_.size() + keys);
-    keyBytes_.reserve(keyBytes_.size() + bytes);
-    replacementBytes_.reserve(replacementBytes_.size() + bytes);
+    ReserveAtOnce(keys_, keys_.size() + keys);
+    ReserveAtOnce(keyBytes_, keyBytes_.size() + bytes);
+    ReserveAtOnce(replacementBytes_, replacementBytes_.size() + bytes);
 }
 
 void GlossaryIndex::Add(std::string_view key, std::uint32_t rank, std::string_view replacement) {
@@ -93,6 +95,7 @@ void GlossaryIndex::Build(Tables& t) const {
     t.mayStart.assign(1024, 0);
     // Longer keys grouped by their first four bytes, rank order kept inside each group.
     std::vector<std::tuple<std::uint32_t, std::uint32_t>> longer; // prefix, key number
+    ReserveAtOnce(longer, keys_.size());
     for (const Key& key : keys_) {
         const std::string_view keyBytes(keyBytes_.data() + key.offset, key.length);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(keyBytes.data());
@@ -161,15 +164,19 @@ void GlossaryIndex::Build(Tables& t) const {
         distinct += i == 0 || std::get<0>(longer[i]) != std::get<0>(longer[i - 1]);
     // Two prefixes a bucket of five on average: few buckets overflow.
     const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(distinct / 2 + 1, 16));
+    ReserveAtOnce(t.buckets, buckets + 2);
     t.buckets.assign(buckets + 1, Bucket{});
     t.bucketShift = 32 - static_cast<unsigned>(std::countr_zero(buckets));
     // About one bit in thirty-two set: few places get past the filter without a key. A place
     // that does costs a probe into buckets, most likely a cache miss; thirty-two bits a prefix
     // are still few enough to stay in the cache.
     const std::size_t filterBits = std::bit_ceil(std::max<std::size_t>(distinct * 32, 1024));
+    ReserveAtOnce(t.longFilter, filterBits / 64);
     t.longFilter.assign(filterBits / 64, 0);
     t.longFilterShift = 32 - static_cast<unsigned>(std::countr_zero(filterBits));
 
+    ReserveAtOnce(t.tails, longer.size());
+    ReserveAtOnce(t.tailKeys, longer.size());
     const auto addTail = [&](std::uint32_t number) {
         const Key& key = keys_[number];
         const std::string_view tail(keyBytes_.data() + key.offset + 4, key.length - 4);

@@ -12,6 +12,7 @@
 #include "engine/codepage_table.h"
 #include "engine/fused_table.h"
 #include "engine/glossary_index.h"
+#include "engine/prefault.h"
 
 namespace morvane {
 
@@ -30,6 +31,7 @@ bool EndsOnStep(std::string_view bytes) {
 
 ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedTable* table) {
     ReadyReplacements ready;
+    ReserveAtOnce(ready.byKey, index.LongKeyCount());
     ready.byKey.resize(index.LongKeyCount());
     Bytes bytes;
     for (std::uint32_t key = 0; key < ready.byKey.size(); ++key) {
