@@ -76,10 +76,8 @@ class GlossaryMapWalk {
     template <bool kTable>
     bool Replace(std::string_view text, std::size_t& i, const WindowMatch& match, bool& whole,
                  Bytes& output);
-    // Inline in RunInStep: it runs between every two keys found, and a call there cost 4%.
     template <bool kTable>
-    [[gnu::always_inline]] inline std::size_t MapRun(std::string_view text, std::size_t i,
-                                                     std::size_t end);
+    std::size_t MapRun(std::string_view text, std::size_t i, std::size_t end);
     template <bool kTable> std::size_t Step(std::string_view text, std::size_t i, Bytes& output);
     template <bool kTable> void AfterPair(std::uint8_t byte);
     template <bool kTable> void Mapped(unsigned code);
