@@ -2,6 +2,8 @@
 // which is replaced in one step at the end.
 #include "app/batch.h"
 
+#include <thread>
+
 #include "app/batch_args.h"
 #include "app/batch_files.h"
 #include "app/batch_progress.h"
@@ -90,6 +92,20 @@ bool UsesGlossary(std::string_view arguments)
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     return parsed.ok && parsed.arguments.useGlossary &&
            parsed.arguments.mode != BatchMode::CodePage;
+}
+
+void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary) {
+    if (!UsesGlossary(arguments))
+        return;
+    const BatchArguments args = ParseCommandLine(arguments).arguments;
+    const std::jthread tables([&] {
+        try {
+            PrepareTables(ConversionOf(args, glossary));
+        } catch (...) {
+            // Making the conversion builds them again, and reports what fails then.
+        }
+    });
+    glossary.Load();
 }
 
 BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary,

@@ -35,6 +35,10 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
 // True when the conversion that arguments ask for uses the glossary, which then needs loading.
 bool UsesGlossary(std::string_view arguments);
 
+// Loads glossary when the conversion that arguments ask for uses it, and meanwhile builds the
+// conversion's other tables on another thread.
+void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary);
+
 // The usage text of the current language, with plain line feeds.
 std::string UsageText();
 

@@ -33,8 +33,8 @@ int RunBatchMode(const std::vector<std::string>& words)
         return morvane::kExitOk;
     }
     const std::string arguments = morvane::JoinArguments(words);
-    if (morvane::UsesGlossary(arguments)) // reading it costs time a code page step does not need
-        morvane::g_glossary.Load();
+    // Reading the glossary costs time a code page step does not need.
+    morvane::LoadGlossaryFor(arguments, morvane::g_glossary);
     // A progress line on a terminal only; never in pipes or logs.
     morvane::BatchProgress progress = morvane::BatchProgress::ForStandardError();
     const morvane::BatchResult result =

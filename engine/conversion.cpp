@@ -119,6 +119,13 @@ std::unique_ptr<Stage> MakeConversion(const Conversion& conversion)
     return std::make_unique<StageChain>(std::move(chain));
 }
 
+void PrepareTables(Conversion conversion) {
+    const CGlossary noPairs; // the same steps, with no glossary to index
+    if (conversion.glossary != nullptr)
+        conversion.glossary = &noPairs;
+    MakeConversion(conversion);
+}
+
 bool ConvertWithProgress(Bytes& text, const Conversion& conversion,
                          const std::function<bool(double)>& progress) {
     constexpr std::size_t kChunk = 1 << 20;

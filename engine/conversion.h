@@ -36,6 +36,10 @@ struct Conversion {
 // The conversion as one streaming step, or nullptr when a code page is unknown.
 std::unique_ptr<Stage> MakeConversion(const Conversion& conversion);
 
+// Builds the tables that MakeConversion(conversion) will use, all but its glossary's index, and
+// keeps them for it: another thread can build them while the glossary loads.
+void PrepareTables(Conversion conversion);
+
 // Converts text in place, a chunk at a time, calling progress with the share done (0 to 1)
 // after each chunk; progress returning false stops the work. Returns false, text untouched,
 // when stopped or when a code page is unknown. The glossary must not change meanwhile.
