@@ -180,8 +180,9 @@ bool GlossaryMapWalk::Replace(std::string_view text, std::size_t& i, const Windo
     return !kTable || queue_.Empty();
 }
 
-// The places from i before end where the walk stands and a key starts. The
-// index's lookups for all of them are asked for first, so that they come from memory at once.
+// The places from i before end where the walk stands and a key starts, but for those inside a
+// key found before them. The index's lookups for all of them are asked for first, so that they
+// come from memory at once.
 GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t i,
                                               std::size_t end) const {
     return index_.HasShortKeys() ? Look<true>(text, i, end) : Look<false>(text, i, end);
@@ -215,8 +216,11 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
     for (std::size_t k = 0; k < candidates; ++k)
         index_.Prefetch(hash[k]);
     const GlossaryIndex::Buckets buckets = index_.BucketsOf(); // not read again through index_
+    std::size_t covered = i; // the end of the last key found
     for (std::size_t k = 0; k < candidates; ++k) {
         const std::size_t at = i + candidate[k];
+        if (at < covered)
+            continue; // the walk steps over the key found before: no need to decide here
         WindowMatch& match = window.match[window.matches];
         match.offset = candidate[k];
         bool found = false;
@@ -234,6 +238,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
             match.length = static_cast<std::uint32_t>(longKey.length);
             found = longKey.key != GlossaryIndex::kNoKey;
         }
+        covered = found ? at + match.length : covered;
         window.matches += found;
     }
     return window;
