@@ -78,11 +78,11 @@ class GlossaryIndex {
         std::size_t length = 0;
     };
     LongMatch MatchLong(const std::uint8_t* bytes, std::size_t size) const {
-        return MatchLong(bytes, size, PrefixHash(bytes));
+        return MatchLong(bytes, size, PrefixHash(bytes), BucketsOf());
     }
     // The same in steps, so that a walk can look ahead: the hash of the four bytes at bytes;
     // false when no key of four bytes or more starts with them (most places); the lookup,
-    // brought into the cache early; MatchLong with the hash.
+    // brought into the cache early; MatchLong with the hash and the buckets.
     static std::uint32_t PrefixHash(const std::uint8_t* bytes) {
         std::uint32_t four;
         std::memcpy(&four, bytes, sizeof four);
@@ -109,10 +109,6 @@ class GlossaryIndex {
         unsigned shift;
     };
     Buckets BucketsOf() const { return {tables_.buckets.data(), tables_.bucketShift}; }
-    [[gnu::always_inline]] LongMatch MatchLong(const std::uint8_t* bytes, std::size_t size,
-                                               std::uint32_t hash) const {
-        return MatchLong(bytes, size, hash, BucketsOf());
-    }
     // Decides most places with one cache line and no branch but the answer's: a mispredicted
     // branch costs more here than the load.
     [[gnu::always_inline]] LongMatch MatchLong(const std::uint8_t* bytes, std::size_t size,
