@@ -8,6 +8,7 @@
 #include "app/batch_progress.h"
 #include "app/window_launch.h"
 #include "engine/glossary.h"
+#include "engine/heap_pages.h"
 #include "lang/lang.h"
 
 namespace {
@@ -32,6 +33,8 @@ int RunBatchMode(const std::vector<std::string>& words)
         std::fputs(morvane::UsageText().c_str(), stdout);
         return morvane::kExitOk;
     }
+    // Before the glossary and the conversion's tables and buffers fill it.
+    morvane::BackHeapWithLargePages();
     const std::string arguments = morvane::JoinArguments(words);
     // Reading the glossary costs time a code page step does not need.
     morvane::LoadGlossaryFor(arguments, morvane::g_glossary);

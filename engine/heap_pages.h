@@ -1,0 +1,15 @@
+// The heap on large pages, for a process that fills many megabytes at start.
+#pragma once
+
+namespace morvane {
+
+// Keeps the C library's allocations in one heap that grows in a single large step, and asks
+// the system to back that heap with large pages where it offers them on request (Linux's
+// transparent huge pages). On a virtual machine the first write to each small page costs a
+// fault of several microseconds even after the page was asked for, and a large glossary's
+// tables touch thousands of them; a large page takes one fault for 512 of them. Call once,
+// early: the heap's room before the call stays on small pages. Does nothing where the system
+// or the allocator in use does not allow it.
+void BackHeapWithLargePages();
+
+} // namespace morvane
