@@ -175,6 +175,18 @@ void GlossaryIndex::Build(Tables& t) const {
     t.longFilter.assign(filterBits / 64, 0);
     t.longFilterShift = 32 - static_cast<unsigned>(std::countr_zero(filterBits));
 
+    // Sixteen bits a key: tested only where the prefix filter lets a place through.
+    const std::size_t startBits = std::bit_ceil(std::max<std::size_t>(longer.size() * 16, 1024));
+    ReserveAtOnce(t.startFilter, startBits / 64);
+    t.startFilter.assign(startBits / 64, 0);
+    t.startFilterShift = 32 - static_cast<unsigned>(std::countr_zero(startBits));
+    for (const auto& entry : longer) {
+        const Key& key = keys_[std::get<1>(entry)];
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(keyBytes_.data()) + key.offset;
+        const std::uint32_t hash = key.length < 6 ? Hash(std::get<0>(entry)) : SixHash(bytes);
+        SetBit(t.startFilter, hash >> t.startFilterShift);
+    }
+
     ReserveAtOnce(t.tails, longer.size());
     ReserveAtOnce(t.tailKeys, longer.size());
     const auto addTail = [&](std::uint32_t number) {

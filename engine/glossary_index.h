@@ -100,6 +100,35 @@ class GlossaryIndex {
         }
     };
     PrefixFilter Filter() const { return {tables_.longFilter.data(), tables_.longFilterShift}; }
+    // A second test for the places the filter lets through, on six bytes: a bit for each key of
+    // four or five bytes (by its prefix's hash) and for the first six bytes of each longer key.
+    // Many prefixes only start longer keys, and at most places they start no key; a place
+    // this lets through nearly always holds one, so few probes into prefixes are wasted.
+    struct StartFilter {
+        const std::uint64_t* words;
+        unsigned shift;
+        // False when no key of four bytes or more starts at bytes, six of them readable;
+        // hash: PrefixHash(bytes).
+        bool MayStart(const std::uint8_t* bytes, std::uint32_t hash) const {
+            return Test(hash) | Test(SixHash(bytes));
+        }
+        bool Test(std::uint32_t hash) const {
+            const std::uint32_t bit = hash >> shift;
+            return ((words[bit >> 6] >> (bit & 63)) & 1) != 0;
+        }
+    };
+    StartFilter StartFilterOf() const {
+        return {tables_.startFilter.data(), tables_.startFilterShift};
+    }
+    // Another odd constant than Hash's, so that a key's six bytes and a prefix rarely share a bit.
+    static std::uint32_t SixHash(const std::uint8_t* bytes) {
+        std::uint32_t four;
+        std::uint16_t two;
+        std::memcpy(&four, bytes, sizeof four);
+        std::memcpy(&two, bytes + 4, sizeof two);
+        const std::uint64_t six = four | static_cast<std::uint64_t>(two) << 32;
+        return static_cast<std::uint32_t>((six * 0xD6E8FEB86659FD93ull) >> 32);
+    }
     void Prefetch(std::uint32_t hash) const {
         __builtin_prefetch(&tables_.buckets[HomeBucket(hash, tables_)]);
     }
@@ -234,6 +263,8 @@ class GlossaryIndex {
         // ruling out most places before the probe into prefixes.
         std::vector<std::uint64_t> longFilter;
         unsigned longFilterShift = 32;
+        std::vector<std::uint64_t> startFilter; // see StartFilter
+        unsigned startFilterShift = 32;
         // The last bucket always holds a free slot, so that a search ends without wrapping.
         std::vector<Bucket> buckets;
         unsigned bucketShift = 32;

@@ -1,9 +1,10 @@
 // The glossary walk: keys are looked for where the glossary walk stands (a byte below 0x80
-// alone, any other with the next), a window of places at a time, one bit first ruling out most
-// of them. The mapping walks on its own: after a byte 0x80 or 0xFF it pairs bytes one place
-// later than the glossary, so its lead byte then waits in pending_ until the glossary knows
-// whether a replacement starts at the trail; if one does, the lead byte stays as it is. Such
-// places, and bytes the decoder holds back, are walked one place at a time (Step).
+// alone, any other with the next), a window of places at a time, a bit for the first four bytes
+// and then one for the first six ruling out most of them. The mapping walks on its own: after
+// a byte 0x80 or 0xFF it pairs bytes one place later than the glossary, so its lead byte then
+// waits in pending_ until the glossary knows whether a replacement starts at the trail; if one
+// does, the lead byte stays as it is. Such places, and bytes the decoder holds back, are walked
+// one place at a time (Step).
 #include "engine/glossary_map_walk.h"
 
 #include <algorithm>
@@ -213,6 +214,21 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
         p += 2;
     }
     window.end = p;
+    // Then on six bytes, where there are six: most places whose prefix starts keys hold none.
+    {
+        const GlossaryIndex::StartFilter start = index_.StartFilterOf();
+        const std::size_t sixBefore = text.size() >= 6 ? text.size() - 5 : 0;
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < candidates; ++k) {
+            const std::size_t at = i + candidate[k];
+            candidate[kept] = candidate[k];
+            hash[kept] = hash[k];
+            const bool keep = at >= sixBefore || start.MayStart(in + at, hash[k]) ||
+                              (kShortKeys && index_.ShortMayStart(in + at));
+            kept += static_cast<unsigned>(keep);
+        }
+        candidates = kept;
+    }
     for (std::size_t k = 0; k < candidates; ++k)
         index_.Prefetch(hash[k]);
     const GlossaryIndex::Buckets buckets = index_.BucketsOf(); // not read again through index_
