@@ -106,6 +106,7 @@ void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary) {
         }
     });
     glossary.Load();
+    PrepareGlossaryIndex(ConversionOf(args, glossary)); // while the tables are still being built
 }
 
 BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary,

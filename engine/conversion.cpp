@@ -126,6 +126,15 @@ void PrepareTables(Conversion conversion) {
     MakeConversion(conversion);
 }
 
+void PrepareGlossaryIndex(const Conversion& conversion) {
+    if (conversion.glossary == nullptr || conversion.kind == ConversionKind::CodePage)
+        return;
+    const bool toTraditional = conversion.kind == ConversionKind::GbToBig5 ||
+                               conversion.kind == ConversionKind::SimplifiedToTraditional;
+    conversion.glossary->PreparedIndex(toTraditional ? GLOSSARY_TO_TRADITIONAL
+                                                     : GLOSSARY_TO_SIMPLIFIED);
+}
+
 bool ConvertWithProgress(Bytes& text, const Conversion& conversion,
                          const std::function<bool(double)>& progress) {
     constexpr std::size_t kChunk = 1 << 20;

@@ -40,6 +40,10 @@ std::unique_ptr<Stage> MakeConversion(const Conversion& conversion);
 // keeps them for it: another thread can build them while the glossary loads.
 void PrepareTables(Conversion conversion);
 
+// Builds the index of the glossary's keys that MakeConversion(conversion) will use, if any:
+// it can be built while another thread runs PrepareTables.
+void PrepareGlossaryIndex(const Conversion& conversion);
+
 // Converts text in place, a chunk at a time, calling progress with the share done (0 to 1)
 // after each chunk; progress returning false stops the work. Returns false, text untouched,
 // when stopped or when a code page is unknown. The glossary must not change meanwhile.
