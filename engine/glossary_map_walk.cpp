@@ -32,13 +32,15 @@ bool EndsOnStep(std::string_view bytes) {
 
 ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedTable* table) {
     ReadyReplacements ready;
-    ReserveAtOnce(ready.byKey, index.LongKeyCount());
-    ready.byKey.resize(index.LongKeyCount());
+    ReserveAtOnce(ready.bytes, index.LongKeyCount());
+    ready.bytes.resize(index.LongKeyCount());
+    ReserveAtOnce(ready.about, index.LongKeyCount());
+    ready.about.resize(index.LongKeyCount());
     Bytes bytes;
-    for (std::uint32_t key = 0; key < ready.byKey.size(); ++key) {
-        ReadyReplacement& entry = ready.byKey[key];
+    for (std::uint32_t key = 0; key < ready.bytes.size(); ++key) {
         const std::string_view keyBytes = index.LongKey(key);
-        entry.whole = EndsOnStep(keyBytes);
+        const std::uint8_t whole = EndsOnStep(keyBytes) ? ReadyReplacements::kWhole : 0;
+        ready.about[key] = whole;
         const std::string_view replacement = index.LongKeyReplacement(key);
         const std::size_t limit = std::min(3 * keyBytes.size(), kReadyLimit);
         if (replacement.size() > limit)
@@ -56,14 +58,13 @@ ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedT
         }
         if (length > limit)
             continue;
-        if (length <= sizeof entry.bytes) {
-            std::memcpy(&entry.bytes, out, length);
+        if (length <= sizeof(std::uint64_t)) {
+            std::memcpy(&ready.bytes[key], out, length);
         } else {
-            entry.bytes = ready.pool.size();
+            ready.bytes[key] = ready.pool.size();
             ready.pool.append(bytes.data(), length);
         }
-        entry.length = static_cast<std::uint32_t>(length);
-        entry.ready = true;
+        ready.about[key] = static_cast<std::uint8_t>(whole | (length + 1));
     }
     return ready;
 }
@@ -166,14 +167,16 @@ bool GlossaryMapWalk::Replace(std::string_view text, std::size_t& i, const Windo
         i += match.length;
     } else {
         i += match.length;
-        const ReadyReplacement& ready = ready_.byKey[match.key];
-        whole = ready.whole;
-        if (ready.ready) {
-            if (ready.length <= sizeof ready.bytes) [[likely]]
-                std::memcpy(out_, &ready.bytes, sizeof ready.bytes);
+        const std::uint8_t about = ready_.about[match.key];
+        whole = (about & ReadyReplacements::kWhole) != 0;
+        const unsigned length = (about & ~ReadyReplacements::kWhole) - 1u; // huge if not ready
+        if (length <= kReadyLimit) {
+            const std::uint64_t bytes = ready_.bytes[match.key];
+            if (length <= sizeof bytes) [[likely]]
+                std::memcpy(out_, &bytes, sizeof bytes);
             else
-                std::memcpy(out_, ready_.pool.data() + ready.bytes, ready.length);
-            out_ += ready.length;
+                std::memcpy(out_, ready_.pool.data() + bytes, length);
+            out_ += length;
             return true;
         }
         Replacement<kTable>(index_.LongKeyReplacement(match.key), output);

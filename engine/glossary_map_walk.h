@@ -16,19 +16,19 @@ namespace morvane {
 class GlossaryIndex;
 
 // A long key's replacement as the walk writes it while nothing waits in the decoder: with a
-// table, the replacement put through it. ready is false where that leaves a byte waiting, comes
+// table, the replacement put through it. It is not ready where that leaves a byte waiting, comes
 // to more than three bytes for each byte of the key (the room the walk keeps for its output) or
 // to more than kReadyLimit bytes; the walk then takes the long way.
 constexpr std::size_t kReadyLimit = 64;
-struct ReadyReplacement {
-    std::uint64_t bytes = 0; // up to eight bytes in place; a longer one's place in the pool
-    std::uint32_t length = 0;
-    bool ready = false;
-    bool whole = false; // the key is whole characters as the walk steps: it ends where a step does
-};
 struct ReadyReplacements {
-    std::vector<ReadyReplacement> byKey; // by long key number
-    std::string pool;                    // the ready replacements longer than eight bytes
+    // By long key number: up to eight bytes in place, a longer replacement's place in pool.
+    // Eight bytes a key in an array of their own, so that more of them stay in the cache.
+    std::vector<std::uint64_t> bytes;
+    // By long key number: kWhole where the key is whole characters as the walk steps (it ends
+    // where a step does), and the replacement's length plus one, or 0 where it is not ready.
+    static constexpr std::uint8_t kWhole = 0x80;
+    std::vector<std::uint8_t> about;
+    std::string pool; // the ready replacements longer than eight bytes
 };
 // One for each long key of index (see GlossaryIndex::MatchLong). Needs Prepare.
 ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedTable* table);
@@ -101,7 +101,8 @@ class GlossaryMapWalk {
     // Room for a slice's own output beside a replacement slice's, or beside the ready
     // replacement of a key that runs past the slice's end.
     unsigned char scratch_[2 * kSliceRoom];
-    static_assert(kReadyLimit + sizeof(ReadyReplacement::bytes) <= kSliceRoom);
+    static_assert(kReadyLimit + sizeof(std::uint64_t) <= kSliceRoom);
+    static_assert(kReadyLimit + 1 < ReadyReplacements::kWhole);
 };
 
 } // namespace morvane
