@@ -110,11 +110,11 @@ class GlossaryIndex {
         // False when no key of four bytes or more starts at bytes, six of them readable;
         // hash: PrefixHash(bytes).
         bool MayStart(const std::uint8_t* bytes, std::uint32_t hash) const {
-            return Test(hash) | Test(SixHash(bytes));
+            return (Bit(hash) | Bit(SixHash(bytes))) != 0; // both tested, without a branch
         }
-        bool Test(std::uint32_t hash) const {
+        std::uint64_t Bit(std::uint32_t hash) const {
             const std::uint32_t bit = hash >> shift;
-            return ((words[bit >> 6] >> (bit & 63)) & 1) != 0;
+            return (words[bit >> 6] >> (bit & 63)) & 1;
         }
     };
     StartFilter StartFilterOf() const {
