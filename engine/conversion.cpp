@@ -33,17 +33,24 @@ std::unique_ptr<Stage> Glossary(const CGlossary& glossary, std::uint32_t directi
     return std::make_unique<GlossaryStage>(glossary, direction);
 }
 
+// The direction in which a Chinese conversion replaces the glossary's keys.
+std::uint32_t GlossaryDirection(ConversionKind kind) {
+    return kind == ConversionKind::GbToBig5 || kind == ConversionKind::SimplifiedToTraditional
+               ? GLOSSARY_TO_TRADITIONAL
+               : GLOSSARY_TO_SIMPLIFIED;
+}
+
 // The steps after any UTF-16 decoding, in the order the chain runs them.
 std::vector<std::unique_ptr<Stage>> Steps(const Conversion& c) {
     std::vector<std::unique_ptr<Stage>> steps;
+    const std::uint32_t direction = GlossaryDirection(c.kind);
     switch (c.kind) {
     case ConversionKind::CodePage:
         steps.push_back(MakeCodePageStage(c.fromCodePage, c.toCodePage));
         break;
     case ConversionKind::GbToBig5:
         if (c.glossary != nullptr)
-            steps.push_back(MakeGlossaryMapStage(*c.glossary, GLOSSARY_TO_TRADITIONAL,
-                                                 TraditionalTable(), true));
+            steps.push_back(MakeGlossaryMapStage(*c.glossary, direction, TraditionalTable(), true));
         else
             steps.push_back(MakeGbToBig5Stage());
         break;
@@ -51,30 +58,28 @@ std::vector<std::unique_ptr<Stage>> Steps(const Conversion& c) {
         if (c.glossary != nullptr && c.glossaryFirst) {
             // The glossary sits between the code page step and the mapping.
             steps.push_back(MakeCodePageStage(kCodePageBig5, kCodePageGbk));
-            steps.push_back(MakeGlossaryMapStage(*c.glossary, GLOSSARY_TO_SIMPLIFIED,
-                                                 SimplifiedTable(), false));
+            steps.push_back(MakeGlossaryMapStage(*c.glossary, direction, SimplifiedTable(), false));
         } else {
             steps.push_back(MakeBig5ToGbStage());
             if (c.glossary != nullptr)
-                steps.push_back(Glossary(*c.glossary, GLOSSARY_TO_SIMPLIFIED));
+                steps.push_back(Glossary(*c.glossary, direction));
         }
         break;
     case ConversionKind::SimplifiedToTraditional:
         if (c.glossary != nullptr)
-            steps.push_back(MakeGlossaryMapStage(*c.glossary, GLOSSARY_TO_TRADITIONAL,
-                                                 TraditionalTable(), false));
+            steps.push_back(
+                MakeGlossaryMapStage(*c.glossary, direction, TraditionalTable(), false));
         else
             steps.push_back(MakeMapStage(TraditionalTable()));
         break;
     case ConversionKind::TraditionalToSimplified:
         if (c.glossary != nullptr && c.glossaryFirst) {
-            steps.push_back(MakeGlossaryMapStage(*c.glossary, GLOSSARY_TO_SIMPLIFIED,
-                                                 SimplifiedTable(), false));
+            steps.push_back(MakeGlossaryMapStage(*c.glossary, direction, SimplifiedTable(), false));
             break;
         }
         steps.push_back(MakeMapStage(SimplifiedTable()));
         if (c.glossary != nullptr)
-            steps.push_back(Glossary(*c.glossary, GLOSSARY_TO_SIMPLIFIED));
+            steps.push_back(Glossary(*c.glossary, direction));
         break;
     }
     return steps;
@@ -127,12 +132,8 @@ void PrepareTables(Conversion conversion) {
 }
 
 void PrepareGlossaryIndex(const Conversion& conversion) {
-    if (conversion.glossary == nullptr || conversion.kind == ConversionKind::CodePage)
-        return;
-    const bool toTraditional = conversion.kind == ConversionKind::GbToBig5 ||
-                               conversion.kind == ConversionKind::SimplifiedToTraditional;
-    conversion.glossary->PreparedIndex(toTraditional ? GLOSSARY_TO_TRADITIONAL
-                                                     : GLOSSARY_TO_SIMPLIFIED);
+    if (conversion.glossary != nullptr && conversion.kind != ConversionKind::CodePage)
+        conversion.glossary->PreparedIndex(GlossaryDirection(conversion.kind));
 }
 
 bool ConvertWithProgress(Bytes& text, const Conversion& conversion,
