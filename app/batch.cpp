@@ -51,6 +51,11 @@ Conversion ConversionOf(const BatchArguments& args, const CGlossary& glossary)
     return conversion;
 }
 
+bool UsesGlossary(const ParsedCommandLine& parsed) {
+    return parsed.ok && parsed.arguments.useGlossary &&
+           parsed.arguments.mode != BatchMode::CodePage;
+}
+
 BatchResult CheckCodePage(const char* switchRole, int codePage)
 {
     if (IconvNameForCodePage(codePage) != nullptr)
@@ -89,24 +94,23 @@ std::string UsageText()
 
 bool UsesGlossary(std::string_view arguments)
 {
-    const ParsedCommandLine parsed = ParseCommandLine(arguments);
-    return parsed.ok && parsed.arguments.useGlossary &&
-           parsed.arguments.mode != BatchMode::CodePage;
+    return UsesGlossary(ParseCommandLine(arguments));
 }
 
 void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary) {
-    if (!UsesGlossary(arguments))
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (!UsesGlossary(parsed))
         return;
-    const BatchArguments args = ParseCommandLine(arguments).arguments;
+    const Conversion conversion = ConversionOf(parsed.arguments, glossary);
     const std::jthread tables([&] {
         try {
-            PrepareTables(ConversionOf(args, glossary));
+            PrepareTables(conversion);
         } catch (...) {
             // Making the conversion builds them again, and reports what fails then.
         }
     });
     glossary.Load();
-    PrepareGlossaryIndex(ConversionOf(args, glossary)); // while the tables are still being built
+    PrepareGlossaryIndex(conversion); // while the tables are still being built
 }
 
 BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary,
