@@ -58,6 +58,15 @@ void SortByOrder(std::vector<LongerKey>& keys) {
     }
 }
 
+// Makes words an empty bit filter of at least bits bits (a power of two, 1024 or more) and
+// returns the shift that takes a 32-bit hash to a bit of it.
+unsigned EmptyFilter(std::vector<std::uint64_t>& words, std::size_t bits) {
+    bits = std::bit_ceil(std::max<std::size_t>(bits, 1024));
+    ReserveAtOnce(words, bits / 64);
+    words.assign(bits / 64, 0);
+    return 32 - static_cast<unsigned>(std::countr_zero(bits));
+}
+
 } // namespace
 
 GlossaryIndex::GlossaryIndex(const GlossaryIndex& other)
@@ -198,16 +207,10 @@ void GlossaryIndex::Build(Tables& t) const {
     // About one bit in thirty-two set: few places get past the filter without a key. A place
     // that does costs a probe into buckets, most likely a cache miss; thirty-two bits a prefix
     // are still few enough to stay in the cache.
-    const std::size_t filterBits = std::bit_ceil(std::max<std::size_t>(distinct * 32, 1024));
-    ReserveAtOnce(t.longFilter, filterBits / 64);
-    t.longFilter.assign(filterBits / 64, 0);
-    t.longFilterShift = 32 - static_cast<unsigned>(std::countr_zero(filterBits));
+    t.longFilterShift = EmptyFilter(t.longFilter, distinct * 32);
 
     // Sixteen bits a key: tested only where the prefix filter lets a place through.
-    const std::size_t startBits = std::bit_ceil(std::max<std::size_t>(longer.size() * 16, 1024));
-    ReserveAtOnce(t.startFilter, startBits / 64);
-    t.startFilter.assign(startBits / 64, 0);
-    t.startFilterShift = 32 - static_cast<unsigned>(std::countr_zero(startBits));
+    t.startFilterShift = EmptyFilter(t.startFilter, longer.size() * 16);
     for (const auto& entry : longer) {
         const Key& key = keys_[entry.number];
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(keyBytes_.data()) + key.offset;

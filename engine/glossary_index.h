@@ -105,20 +105,17 @@ class GlossaryIndex {
     // Many prefixes only start longer keys, and at most places they start no key; a place
     // this lets through nearly always holds one, so few probes into prefixes are wasted.
     struct StartFilter {
-        const std::uint64_t* words;
-        unsigned shift;
+        PrefixFilter bits; // the same kind of bit set, set for other hashes
         // False when no key of four bytes or more starts at bytes, six of them readable;
         // hash: PrefixHash(bytes).
         bool MayStart(const std::uint8_t* bytes, std::uint32_t hash) const {
-            return (Bit(hash) | Bit(SixHash(bytes))) != 0; // both tested, without a branch
-        }
-        std::uint64_t Bit(std::uint32_t hash) const {
-            const std::uint32_t bit = hash >> shift;
-            return (words[bit >> 6] >> (bit & 63)) & 1;
+            // Both tested, without a branch.
+            return (static_cast<unsigned>(bits.MayHold(hash)) |
+                    static_cast<unsigned>(bits.MayHold(SixHash(bytes)))) != 0;
         }
     };
     StartFilter StartFilterOf() const {
-        return {tables_.startFilter.data(), tables_.startFilterShift};
+        return {{tables_.startFilter.data(), tables_.startFilterShift}};
     }
     // Another odd constant than Hash's, so that a key's six bytes and a prefix rarely share a bit.
     static std::uint32_t SixHash(const std::uint8_t* bytes) {
