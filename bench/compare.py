@@ -129,16 +129,22 @@ def main():
     goal1 = rate["X"] / rate["iconv"]
     goal2 = rate["B"] / rate["iconv"]
     goal3 = rate["BT"] / rate["B"]
+
+    def rounds(job, against, digits):
+        """The lowest and highest of job's speed against another's taken round by round (the
+        two ran one after the other): how far a single pair of runs strays on this host."""
+        ratios = [t_against / t_job for t_job, t_against in zip(times[job], times[against])]
+        return f" (rounds: {min(ratios):.{digits}f}-{max(ratios):.{digits}f})"
     memory = max([peak["X"], peak["B"], peak["BT"]] + [rss for _, rss in big.values()]) / 1024
     print("| goal | target | measured | |")
     print("|---|---|---|---|")
     rows = [
-        ("1. `/X 936 950` against iconv's code page step", "at least 5x", f"{goal1:.1f}x",
-         goal1 >= 5),
+        ("1. `/X 936 950` against iconv's code page step", "at least 5x",
+         f"{goal1:.1f}x" + rounds("X", "iconv", 1), goal1 >= 5),
         ("2. `/B` (mapping and code page step) against iconv's code page step", "at least 4x",
-         f"{goal2:.1f}x", goal2 >= 4),
-        (f"3. `/B /T` with {pairs} pairs against `/B`", "at least 0.5x", f"{goal3:.2f}x",
-         goal3 >= 0.5),
+         f"{goal2:.1f}x" + rounds("B", "iconv", 1), goal2 >= 4),
+        (f"3. `/B /T` with {pairs} pairs against `/B`", "at least 0.5x",
+         f"{goal3:.2f}x" + rounds("BT", "B", 2), goal3 >= 0.5),
         (f"4. peak memory, {size_mib:.0f} MiB and 4 GiB sources", "at most 32 MiB",
          f"{memory:.1f} MiB", memory <= 32),
     ]
