@@ -53,6 +53,8 @@ class MapThenTableStage : public CarryingStage {
                     ++i;
                     continue;
                 }
+                if (queue_.Empty() && PutFourPairs(in, i, end, direct_.data(), packed::kFlag, out))
+                    continue;
                 const unsigned code = b * 256u + in[i + 1];
                 const std::uint32_t entry = direct_[code];
                 if (queue_.Empty() && (entry & packed::kFlag) == 0) {

@@ -130,6 +130,8 @@ class FusedTableStage : public CarryingStage {
             const std::uint8_t b = in[i];
             const std::uint32_t entry = single[b];
             if ((entry & packed::kFlag) != 0) { // a lead byte
+                if (PutFourPairs(in, i, end, pair, packed::kFlag | packed::kSwallow, out))
+                    continue;
                 if (i + 1 == size)
                     return i;
                 const std::uint32_t both = pair[b * 256u + in[i + 1]];

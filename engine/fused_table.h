@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/chinese_map.h"
+#include "engine/codepage_table.h"
 #include "engine/stage.h"
 
 namespace morvane {
@@ -20,6 +21,7 @@ struct FusedTable {
     // packed::kFlag in single: a lead byte, look up the pair.
     std::array<std::uint32_t, 256> single{};
     // packed::kFlag in pair: not a character; the entry is '?' and only the lead byte is used.
+    // Every pair whose first byte is no lead byte is flagged so.
     // packed::kSwallow: the entry is '?' and the pair and the byte after it are used.
     std::vector<std::uint32_t> pair;
     bool hasSwallow = false;
@@ -68,6 +70,24 @@ inline bool CopyAsciiWord(const std::uint8_t* in, std::size_t& i, std::size_t en
         return false;
     std::memcpy(out, &word, sizeof word);
     out += 8;
+    i += 8;
+    return true;
+}
+
+// Puts four characters in one step where the eight bytes at i, before end, are four pairs whose
+// entries (by lead * 256 + next) hold none of the stop bits: text that is mostly two-byte
+// characters then goes four at a time. False, with nothing written, where they are not.
+inline bool PutFourPairs(const std::uint8_t* in, std::size_t& i, std::size_t end,
+                         const std::uint32_t* entries, std::uint32_t stop, unsigned char*& out) {
+    if (i + 8 > end)
+        return false;
+    const std::uint32_t e0 = entries[in[i] * 256u + in[i + 1]];
+    const std::uint32_t e1 = entries[in[i + 2] * 256u + in[i + 3]];
+    const std::uint32_t e2 = entries[in[i + 4] * 256u + in[i + 5]];
+    const std::uint32_t e3 = entries[in[i + 6] * 256u + in[i + 7]];
+    if (((e0 | e1 | e2 | e3) & stop) != 0)
+        return false;
+    out = PutPacked(PutPacked(PutPacked(PutPacked(out, e0), e1), e2), e3);
     i += 8;
     return true;
 }
