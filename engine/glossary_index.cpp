@@ -9,14 +9,11 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/bit_filter.h"
 #include "engine/prefault.h"
 
 namespace morvane {
 namespace {
-
-void SetBit(std::vector<std::uint64_t>& bits, std::uint32_t i) {
-    bits[i >> 6] |= 1ull << (i & 63);
-}
 
 std::uint32_t Load(const std::uint8_t* bytes, std::size_t count) {
     std::uint32_t value = 0;
@@ -56,15 +53,6 @@ void SortByOrder(std::vector<LongerKey>& keys) {
             sorted[start[(key.order >> shift) & 0xFF]++] = key;
         keys.swap(sorted);
     }
-}
-
-// Makes words an empty bit filter of at least bits bits (a power of two, 1024 or more) and
-// returns the shift that takes a 32-bit hash to a bit of it.
-unsigned EmptyFilter(std::vector<std::uint64_t>& words, std::size_t bits) {
-    bits = std::bit_ceil(std::max<std::size_t>(bits, 1024));
-    ReserveAtOnce(words, bits / 64);
-    words.assign(bits / 64, 0);
-    return 32 - static_cast<unsigned>(std::countr_zero(bits));
 }
 
 } // namespace

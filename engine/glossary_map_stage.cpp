@@ -10,6 +10,7 @@
 #include "engine/glossary.h"
 #include "engine/glossary_index.h"
 #include "engine/glossary_map_walk.h"
+#include "engine/glossary_quiet_keys.h"
 #include "engine/two_thread_stage.h"
 
 namespace morvane {
@@ -18,10 +19,11 @@ namespace {
 class GlossaryMapStage : public CarryingStage {
   public:
     GlossaryMapStage(const GlossaryIndex& index, const GbkMapTable& map, const FusedTable* table,
-                     std::shared_ptr<const ReadyReplacements> ready)
-        : ready_(std::move(ready)),
-          walk_(index, map, table, table != nullptr ? MappedPairEntries(map, *table) : kNoEntries,
-                *ready_) {}
+                     const std::vector<std::uint32_t>& direct,
+                     std::shared_ptr<const ReadyReplacements> ready,
+                     std::shared_ptr<const QuietKeys> quiet)
+        : ready_(std::move(ready)), quiet_(std::move(quiet)),
+          walk_(index, map, table, direct, *ready_, *quiet_) {}
 
   protected:
     std::size_t Convert(std::string_view text, bool last, Bytes& output) override {
@@ -29,8 +31,8 @@ class GlossaryMapStage : public CarryingStage {
     }
 
   private:
-    static inline const std::vector<std::uint32_t> kNoEntries;   // no table, nothing to look up
-    std::shared_ptr<const ReadyReplacements> ready_;             // shared by both threads' steps
+    std::shared_ptr<const ReadyReplacements> ready_; // shared by both threads' steps
+    std::shared_ptr<const QuietKeys> quiet_;         // likewise
     GlossaryMapWalk walk_;
 };
 
@@ -42,10 +44,15 @@ std::unique_ptr<Stage> MakeGlossaryMapStage(const CGlossary& glossary, std::uint
     const bool fused = table != nullptr && !table->hasSwallow;
     const GlossaryIndex& index = glossary.PreparedIndex(direction);
     const FusedTable* walkTable = fused ? table : nullptr;
+    static const std::vector<std::uint32_t> kNoEntries; // no table, nothing to look up
+    const std::vector<std::uint32_t>& direct =
+        walkTable != nullptr ? MappedPairEntries(map, *walkTable) : kNoEntries;
     const auto ready =
         std::make_shared<const ReadyReplacements>(MakeReadyReplacements(index, walkTable));
+    const auto quiet =
+        std::make_shared<const QuietKeys>(MakeQuietKeys(index, map, walkTable, direct, *ready));
     const auto walk = [&]() -> std::unique_ptr<Stage> {
-        return std::make_unique<GlossaryMapStage>(index, map, walkTable, ready);
+        return std::make_unique<GlossaryMapStage>(index, map, walkTable, direct, ready, quiet);
     };
     // A key with two bytes below 0x80 in a row could run across a cut.
     const auto step = [&] { return index.HoldsAsciiPair() ? walk() : MakeTwoThreadStage(walk); };

@@ -13,6 +13,7 @@
 #include "engine/codepage_table.h"
 #include "engine/fused_table.h"
 #include "engine/glossary_index.h"
+#include "engine/glossary_quiet_keys.h"
 #include "engine/prefault.h"
 
 namespace morvane {
@@ -189,6 +190,8 @@ bool GlossaryMapWalk::Replace(std::string_view text, std::size_t& i, const Windo
 // come from memory at once.
 GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t i,
                                               std::size_t end) const {
+    if (quiet_.usable)
+        return LookAroundChanges(text, i, end);
     return index_.HasShortKeys() ? Look<true>(text, i, end) : Look<false>(text, i, end);
 }
 
@@ -232,6 +235,15 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
         }
         candidates = kept;
     }
+    Decide<kShortKeys>(text, i, candidate, hash, candidates, window);
+    return window;
+}
+
+template <bool kShortKeys>
+void GlossaryMapWalk::Decide(std::string_view text, std::size_t i, const std::uint32_t* candidate,
+                             const std::uint32_t* hash, std::size_t candidates,
+                             Window& window) const {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
     for (std::size_t k = 0; k < candidates; ++k)
         index_.Prefetch(hash[k]);
     const GlossaryIndex::Buckets buckets = index_.BucketsOf(); // not read again through index_
@@ -260,6 +272,105 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
         covered = found ? at + match.length : covered;
         window.matches += found;
     }
+}
+
+GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text, std::size_t i,
+                                                           std::size_t end) const {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+    Window window;
+    window.start = i;
+    // By offset from i: 1 where the place after the one there is an anchor (a two-byte
+    // character that no key holds after this one), 0 elsewhere.
+    std::uint8_t anchorNext[kWindow + 2] = {};
+    // The places where a changing key may start, by offset.
+    std::uint32_t changing[kWindow / 2 + 1];
+    std::size_t changes = 0;
+    const QuietKeys::Tests tests = quiet_.TestsOf(); // kept in registers
+    std::size_t p = i;
+    while (p < end) {
+        if (in[p] < 0x80) {
+            std::uint64_t word;
+            p += p + 8 <= end && IsAsciiWord(in + p, word) ? 8 : 1;
+            continue;
+        }
+        const std::uint32_t h = GlossaryIndex::PrefixHash(in + p);
+        const std::uint64_t word = tests.Word(h);
+        const auto offset = static_cast<std::uint32_t>(p - i);
+        const unsigned anchor = ~QuietKeys::Tests::Inside(word, h) & (in[p + 2] >> 7);
+        anchorNext[offset] = static_cast<std::uint8_t>(anchor);
+        changing[changes] = offset;
+        changes += QuietKeys::Tests::Changing(word, h);
+        p += 2;
+    }
+    window.end = p;
+    const std::size_t span = p - i; // the places looked at lie before span, the anchors up to it
+    // Then on six bytes, where there are six: most places whose prefix starts changing keys
+    // hold none.
+    const std::size_t sixBefore = text.size() >= 6 ? text.size() - 5 : 0;
+    {
+        const GlossaryIndex::StartFilter start = quiet_.ChangingStart();
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < changes; ++k) {
+            const std::size_t at = i + changing[k];
+            changing[kept] = changing[k];
+            kept += static_cast<unsigned>(
+                at >= sixBefore || start.MayStart(in + at, GlossaryIndex::PrefixHash(in + at)));
+        }
+        changes = kept;
+    }
+
+    // Each of them is decided with the stretch around it, from the anchor before it (or where
+    // the last stretch ended) to the anchor after it.
+    std::uint32_t candidate[kWindow / 2 + 1]; // offsets from i
+    std::uint32_t hash[kWindow / 2 + 1];
+    std::size_t candidates = 0;
+    const GlossaryIndex::PrefixFilter filter = index_.Filter();
+    const GlossaryIndex::StartFilter start = index_.StartFilterOf();
+    const auto decideStretch = [&](std::size_t from, std::size_t to) {
+        for (std::size_t q = i + from; q < i + to;) {
+            if (in[q] < 0x80) {
+                ++q;
+                continue;
+            }
+            const std::uint32_t h = GlossaryIndex::PrefixHash(in + q);
+            candidate[candidates] = static_cast<std::uint32_t>(q - i);
+            hash[candidates] = h;
+            // Both tests, without a branch on either where six bytes can be read.
+            candidates += static_cast<unsigned>(filter.MayHold(h)) &
+                          static_cast<unsigned>(q >= sixBefore || start.MayStart(in + q, h));
+            q += 2;
+        }
+    };
+    // The last anchor from floor up to x, or floor where there is none: the walk stands there.
+    const auto lastAnchor = [&](std::size_t x, std::size_t floor) {
+        for (; x >= floor + 2; --x) {
+            if (anchorNext[x - 2] != 0)
+                return x;
+        }
+        return floor;
+    };
+    std::size_t done = 0; // where the last stretch ended: the walk stands there
+    for (std::size_t k = 0; k < changes; ++k) {
+        const std::size_t at = changing[k];
+        if (at < done)
+            continue;
+        std::size_t next = at; // the anchor after it: most places are followed by one
+        while (next < span && anchorNext[next] == 0)
+            ++next;
+        const std::size_t from = lastAnchor(at, done);
+        done = next < span ? next + 2 : span;
+        decideStretch(from, done);
+    }
+    if (done < span) {
+        // The rest is quiet: the window ends at its last anchor, unless that would leave most of
+        // it to look at again.
+        const std::size_t last = lastAnchor(span, done);
+        if (last != 0 && 2 * last >= span)
+            window.end = i + last;
+        else
+            decideStretch(done, span);
+    }
+    Decide<false>(text, i, candidate, hash, candidates, window);
     return window;
 }
 
@@ -290,6 +401,8 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
         // table, its entries say so.
         if (!kTable && !IsMapLead(b))
             break;
+        if (kTable && PutFourPairs(in, i, end, direct_.data(), packed::kFlag, out))
+            continue;
         const unsigned code = b * 256u + in[i + 1];
         if constexpr (kTable) {
             const std::uint32_t entry = direct_[code];

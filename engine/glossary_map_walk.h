@@ -14,6 +14,7 @@
 namespace morvane {
 
 class GlossaryIndex;
+struct QuietKeys;
 
 // A long key's replacement as the walk writes it while nothing waits in the decoder: with a
 // table, the replacement put through it. It is not ready where that leaves a byte waiting, comes
@@ -36,11 +37,12 @@ ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedT
 class GlossaryMapWalk {
   public:
     // direct (with a table): for each pair of the mapping's input, the table's packed entry
-    // for the mapped pair, or the flag where the decoder does not take it whole; ready made
-    // for the same index and table. The walk keeps references to all five.
+    // for the mapped pair, or the flag where the decoder does not take it whole; ready and
+    // quiet made for the same index and table. The walk keeps references to all six.
     GlossaryMapWalk(const GlossaryIndex& index, const GbkMapTable& map, const FusedTable* table,
-                    const std::vector<std::uint32_t>& direct, const ReadyReplacements& ready)
-        : index_(index), map_(map), table_(table), direct_(direct), ready_(ready) {}
+                    const std::vector<std::uint32_t>& direct, const ReadyReplacements& ready,
+                    const QuietKeys& quiet)
+        : index_(index), map_(map), table_(table), direct_(direct), ready_(ready), quiet_(quiet) {}
 
     // Converts a prefix of text into output and returns its length, holding back what the
     // next piece may still change; with last, all of it, leaving nothing held.
@@ -73,6 +75,14 @@ class GlossaryMapWalk {
     Window Look(std::string_view text, std::size_t i, std::size_t end) const;
     template <bool kShortKeys>
     Window Look(std::string_view text, std::size_t i, std::size_t end) const;
+    // The same where most keys are quiet: only the stretches between anchors where a changing
+    // key may start are decided, and the window ends at an anchor.
+    Window LookAroundChanges(std::string_view text, std::size_t i, std::size_t end) const;
+    // Decides the places at candidate (offsets from i, their prefixes' hashes in hash), all
+    // where a long key may start, into window's matches.
+    template <bool kShortKeys>
+    void Decide(std::string_view text, std::size_t i, const std::uint32_t* candidate,
+                const std::uint32_t* hash, std::size_t candidates, Window& window) const;
     template <bool kTable>
     bool Replace(std::string_view text, std::size_t& i, const WindowMatch& match, bool& whole,
                  Bytes& output);
@@ -94,6 +104,7 @@ class GlossaryMapWalk {
     const FusedTable* table_;
     const std::vector<std::uint32_t>& direct_;
     const ReadyReplacements& ready_;
+    const QuietKeys& quiet_;
     bool pending_ = false;
     std::uint8_t pendingLead_ = 0;
     TableQueue queue_; // bytes the decoder takes apart from the mapping's steps

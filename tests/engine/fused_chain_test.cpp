@@ -10,6 +10,7 @@
 #include "engine/chinese_map.h"
 #include "engine/codepage_iconv.h"
 #include "engine/glossary.h"
+#include "tests/engine/quiet_glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane {
@@ -185,6 +186,39 @@ TEST(FusedChain, RandomGlossariesMatchThePlainChains) {
         GbToBig5(fast, glossary, true);
         plain::GbToBig5(reference, glossary, true);
         ASSERT_EQ(Hex(fast), Hex(reference)) << "GBK to BIG5, round " << round;
+    }
+}
+
+TEST(FusedChain, GlossariesOfMostlyQuietKeysMatchThePlainChains) {
+    // Few keys leave most places between two characters that no key holds side by side; many
+    // keys leave few or none. Texts of several of the walk's windows, with the bytes it steps
+    // over differently.
+    std::mt19937 random(17);
+    for (int round = 0; round < 60; ++round) {
+        const int pairs = round % 3 == 0 ? 3 : round % 3 == 1 ? 30 : 300;
+        const CGlossary glossary = test::RandomQuietGlossary(random, pairs);
+        const Bytes text = test::RandomQuietText(random, 2000);
+        const Bytes big5 = StepByStepGbToBig5(text);
+
+        Bytes fast = text, reference = text;
+        GbToBig5(fast, glossary, true);
+        plain::GbToBig5(reference, glossary, true);
+        ASSERT_EQ(test::FirstDifference(fast, reference), "") << "GBK to BIG5, round " << round;
+
+        fast = reference = text;
+        SimplifiedToTraditional(fast, glossary, true);
+        plain::SimplifiedToTraditional(reference, glossary, true);
+        ASSERT_EQ(test::FirstDifference(fast, reference), "") << "to Traditional, round " << round;
+
+        fast = reference = big5;
+        Big5ToGb(fast, glossary, true, true);
+        plain::Big5ToGb(reference, glossary, true, true);
+        ASSERT_EQ(test::FirstDifference(fast, reference), "") << "BIG5 to GBK, round " << round;
+
+        fast = reference = text;
+        TraditionalToSimplified(fast, glossary, true, true);
+        plain::TraditionalToSimplified(reference, glossary, true, true);
+        ASSERT_EQ(test::FirstDifference(fast, reference), "") << "to Simplified, round " << round;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/chinese_map.h"
 #include "engine/codepage_iconv.h"
 #include "engine/glossary.h"
+#include "tests/engine/quiet_glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane {
@@ -275,7 +276,11 @@ CGlossary RandomGlossary(std::mt19937& random) {
     return glossary;
 }
 
-TEST(StreamingWithRandomGlossaries, EveryBlockSizeGivesThePlainChainsBytes) {
+// Each chain with the glossaries made by randomGlossary, over texts of pieces made by
+// randomText, pushed in blocks of every size.
+void ExpectEveryBlockSizeGivesThePlainChainsBytes(CGlossary (*randomGlossary)(std::mt19937&),
+                                                  std::string (*randomText)(std::mt19937&, int),
+                                                  int pieces) {
     using K = ConversionKind;
     struct Row {
         K kind;
@@ -292,11 +297,11 @@ TEST(StreamingWithRandomGlossaries, EveryBlockSizeGivesThePlainChainsBytes) {
     };
     std::mt19937 random(31);
     for (int round = 0; round < 40; ++round) {
-        const CGlossary glossary = RandomGlossary(random);
+        const CGlossary glossary = randomGlossary(random);
         for (const Row& row : rows) {
-            Bytes input = RandomProse(random, 30);
+            Bytes input = randomText(random, pieces);
             if (row.codePage == 950)
-                input = Iconv(input, 936, 950) + RandomProse(random, 4);
+                input = Iconv(input, 936, 950) + randomText(random, 4);
             Bytes expected = input;
             row.plain(expected, glossary);
             Conversion conversion;
@@ -497,6 +502,18 @@ TEST(ConvertWithProgress, EmptyTextAndUnknownCodePage) {
     text = "abc";
     EXPECT_FALSE(ConvertWithProgress(text, CodePages(936, 4242), {}));
     EXPECT_EQ(text, "abc");
+}
+
+TEST(StreamingWithRandomGlossaries, EveryBlockSizeGivesThePlainChainsBytes) {
+    ExpectEveryBlockSizeGivesThePlainChainsBytes(RandomGlossary, RandomProse, 30);
+}
+
+TEST(StreamingWithRandomGlossaries, MostlyQuietKeysEveryBlockSizeGivesThePlainChainsBytes) {
+    ExpectEveryBlockSizeGivesThePlainChainsBytes(
+        [](std::mt19937& random) {
+            return test::RandomQuietGlossary(random, 1 + static_cast<int>(random() % 40));
+        },
+        test::RandomQuietText, 60);
 }
 
 } // namespace
