@@ -86,11 +86,8 @@ QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, cons
         return quiet;
     const auto keys = static_cast<std::uint32_t>(index.LongKeyCount());
     std::size_t pairs = 0;
-    for (std::uint32_t key = 0; key < keys; ++key) {
-        if ((ready.about[key] & ReadyReplacements::kWhole) == 0)
-            return quiet;
+    for (std::uint32_t key = 0; key < keys; ++key)
         ForEachPairOfPairs(index.LongKey(key), [&](std::size_t) { ++pairs; });
-    }
     // About one bit in ten of each half set: few anchors are lost to a pair of characters that
     // shares its bit with one inside a key, and the words stay in the processor's cache (larger
     // ones were no faster). The word's index takes the hash's high bits, its halves' bits the

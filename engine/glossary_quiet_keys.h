@@ -17,8 +17,9 @@
 namespace morvane {
 
 struct QuietKeys {
-    // False where the walk must decide every place: a key of one to three bytes, or one that
-    // ends inside a step of the walk (which would leave it out of step with the anchors).
+    // False where the walk must decide every place: some key has one to three bytes. (A key
+    // that ends inside a step of the walk is never quiet, and the walk looks again from its
+    // end, so the anchors it steps out of line with are not used.)
     bool usable = false;
     // Both of a place's tests in one word, picked by GlossaryIndex::PrefixHash of its four bytes:
     // bit (hash & 31) is set when those bytes are two two-byte characters side by side in some

@@ -4,6 +4,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +222,69 @@ TEST(FusedChain, GlossariesOfMostlyQuietKeysMatchThePlainChains) {
         plain::TraditionalToSimplified(reference, glossary, true, true);
         ASSERT_EQ(test::FirstDifference(fast, reference), "") << "to Simplified, round " << round;
     }
+}
+
+TEST(FusedChain, KeysAroundAChangingKeyMatchThePlainChains) {
+    // The walk decides keys only from a place between two characters that no key holds side by
+    // side; everything else is mapped as it stands.
+    const std::string ho = test::Gbk("后"), li = test::Gbk("里"), fa = test::Gbk("发"),
+                      guo = test::Gbk("国"), zhong = test::Gbk("中");
+    const auto mapped = [](const std::string& key) {
+        Bytes out;
+        MapToTraditional(key, out);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"an unchanged key holding ASCII runs over where a changing one starts",
+         {{ho + "A" + li, mapped(ho + "A" + li)}, {li + guo, "X"}},
+         zhong + ho + "A" + li + guo + zhong},
+        {"an unchanged key runs over where a changing one starts",
+         {{ho + li + fa, mapped(ho + li + fa)}, {li + fa, "X"}},
+         zhong + ho + li + fa + zhong + li + fa},
+        {"a key ending in a lone lead byte puts the walk out of line with the characters",
+         {{ho + "\xD6", "X"}, {li + guo, "Y"}, {guo + zhong, mapped(guo + zhong)}},
+         ho + "\xD6" + li + guo + zhong + ho + li + guo},
+        {"a changing key right after an unchanged one",
+         {{ho + li, mapped(ho + li)}, {fa + guo, "X"}},
+         zhong + ho + li + fa + guo + ho + li + fa + guo},
+    };
+    for (const Case& c : cases) {
+        CGlossary glossary;
+        for (const auto& [simplified, traditional] : c.pairs)
+            glossary.Add(simplified, traditional, GLOSSARY_TO_TRADITIONAL);
+        Bytes fast = c.text, reference = c.text;
+        GbToBig5(fast, glossary, true);
+        plain::GbToBig5(reference, glossary, true);
+        EXPECT_EQ(Hex(fast), Hex(reference)) << c.what << ", GBK to BIG5";
+        fast = reference = c.text;
+        SimplifiedToTraditional(fast, glossary, true);
+        plain::SimplifiedToTraditional(reference, glossary, true);
+        EXPECT_EQ(Hex(fast), Hex(reference)) << c.what << ", to Traditional";
+    }
+}
+
+TEST(FusedChain, AKeyHoldingAByteTheMappingTakesAloneIsNeverLeftToTheMapping) {
+    // The walk pairs 0x80 with the byte after it, the mapping does not: a key holding it
+    // changes the text even where its replacement is what the mapping writes around it.
+    CGlossary glossary;
+    glossary.Add(test::Gbk("中") + "\x80" + "A" + test::Gbk("国"), test::Gbk("中國"),
+                 GLOSSARY_TO_TRADITIONAL);
+    glossary.Add(test::Gbk("后里"), test::Gbk("後裏"), GLOSSARY_TO_TRADITIONAL);
+    const Bytes text = test::Gbk("后里中") + "\x80" + "A" + test::Gbk("国后里");
+    Bytes fast = text, reference = text;
+    GbToBig5(fast, glossary, true);
+    plain::GbToBig5(reference, glossary, true);
+    EXPECT_EQ(Hex(fast), Hex(reference));
+    EXPECT_EQ(Hex(fast), Hex(test::Big5("後裏中國後裏")));
+    fast = reference = text;
+    SimplifiedToTraditional(fast, glossary, true);
+    plain::SimplifiedToTraditional(reference, glossary, true);
+    EXPECT_EQ(Hex(fast), Hex(reference));
 }
 
 TEST(FusedChain, ReplacementsFarLongerThanTheirKeysMatchThePlainChains) {

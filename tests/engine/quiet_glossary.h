@@ -30,9 +30,12 @@ inline std::string QuietKey(std::mt19937& random) {
 }
 
 // pairs pairs: three in four map their Simplified side to their Traditional one, the rest
-// replace it with other characters.
+// replace it with other characters. One glossary in eight also holds a key that ends in a lone
+// lead byte, after which the walk steps out of line with the characters.
 inline CGlossary RandomQuietGlossary(std::mt19937& random, int pairs) {
     CGlossary glossary;
+    if (random() % 8 == 0)
+        glossary.Add(QuietCharacter(random) + "\xD6", QuietKey(random), 1 + random() % 3);
     for (int n = 0; n < pairs; ++n) {
         const std::string simplified = QuietKey(random);
         std::string traditional;
@@ -45,9 +48,9 @@ inline CGlossary RandomQuietGlossary(std::mt19937& random, int pairs) {
     return glossary;
 }
 
-// Characters as above, a few lone lead bytes, 0x80, 0xFF, ASCII runs and line ends.
+// Characters as above, a few lone lead bytes, 0x80, 0xFF, ASCII and line ends.
 inline std::string RandomQuietText(std::mt19937& random, int pieces) {
-    static const std::string kOthers[] = {"\x81", "\xD6", "\x80", "\xFF", "\r\n", "Plain, "};
+    static const std::string kOthers[] = {"\x81", "\xD6", "\x80", "\xFF", "\r\n", "Plain, ", "A"};
     std::string text;
     for (int i = 0; i < pieces; ++i)
         text +=
