@@ -129,7 +129,8 @@ template <bool kTable>
 std::size_t GlossaryMapWalk::RunInStep(std::string_view text, std::size_t i, std::size_t end,
                                        Bytes& output) {
     while (i < end) {
-        const Window window = Look(text, i, std::min(end, i + kWindow));
+        const std::size_t span = quiet_.usable ? kQuietWindow : kWindow;
+        const Window window = Look(text, i, std::min(end, i + span));
         bool inWindow = true; // i is a place where the window's walk stands
         for (std::size_t k = 0; k < window.matches && inWindow; ++k) {
             const WindowMatch& match = window.match[k];
@@ -281,9 +282,9 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
     window.start = i;
     // By offset from i: 1 where the place after the one there is an anchor (a two-byte
     // character that no key holds after this one), 0 elsewhere.
-    std::uint8_t anchorNext[kWindow + 2] = {};
+    std::uint8_t anchorNext[kQuietWindow + 2] = {};
     // The places where a changing key may start, by offset.
-    std::uint32_t changing[kWindow / 2 + 1];
+    std::uint32_t changing[kQuietWindow / 2 + 1];
     std::size_t changes = 0;
     const QuietKeys::Tests tests = quiet_.TestsOf(); // kept in registers
     std::size_t p = i;
@@ -321,8 +322,8 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
 
     // Each of them is decided with the stretch around it, from the anchor before it (or where
     // the last stretch ended) to the anchor after it.
-    std::uint32_t candidate[kWindow / 2 + 1]; // offsets from i
-    std::uint32_t hash[kWindow / 2 + 1];
+    std::uint32_t candidate[kQuietWindow / 2 + 1]; // offsets from i
+    std::uint32_t hash[kQuietWindow / 2 + 1];
     std::size_t candidates = 0;
     const GlossaryIndex::PrefixFilter filter = index_.Filter();
     const GlossaryIndex::StartFilter start = index_.StartFilterOf();

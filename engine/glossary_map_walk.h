@@ -56,6 +56,9 @@ class GlossaryMapWalk {
     // order; end: where it stopped. Long enough for many lookups to be on their way from memory
     // at once.
     static constexpr std::size_t kWindow = 512;
+    // Where most keys are quiet, far fewer places are decided: a longer window keeps as many
+    // lookups on their way at once.
+    static constexpr std::size_t kQuietWindow = 4096;
     // A key starting at offset from the window's start, length bytes long: a long key by
     // number, or kShortKey with its replacement (a key of one to three bytes may start there).
     static constexpr std::uint32_t kShortKey = 0xFFFFFFFE;
@@ -68,9 +71,9 @@ class GlossaryMapWalk {
     };
     struct Window {
         std::size_t start = 0;
-        std::size_t end = 0; // at most kWindow + 1 after start
+        std::size_t end = 0; // at most kQuietWindow + 1 after start
         std::size_t matches = 0;
-        WindowMatch match[kWindow / 2 + 1];
+        WindowMatch match[kQuietWindow / 2 + 1];
     };
     Window Look(std::string_view text, std::size_t i, std::size_t end) const;
     template <bool kShortKeys>
