@@ -280,9 +280,8 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
     const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
     Window window;
     window.start = i;
-    // By offset from i: 1 where the place after the one there is an anchor (a two-byte
-    // character that no key holds after this one), 0 elsewhere.
-    std::uint8_t anchorNext[kQuietWindow + 2] = {};
+    // By offset from i: 1 where a place holds a two-byte character, 0 elsewhere.
+    std::uint8_t pairAt[kQuietWindow + 2] = {};
     // The places where a changing key may start, by offset.
     std::uint32_t changing[kQuietWindow / 2 + 1];
     std::size_t changes = 0;
@@ -295,12 +294,10 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
             continue;
         }
         const std::uint32_t h = GlossaryIndex::PrefixHash(in + p);
-        const std::uint64_t word = tests.Word(h);
         const auto offset = static_cast<std::uint32_t>(p - i);
-        const unsigned anchor = ~QuietKeys::Tests::Inside(word, h) & (in[p + 2] >> 7);
-        anchorNext[offset] = static_cast<std::uint8_t>(anchor);
+        pairAt[offset] = 1;
         changing[changes] = offset;
-        changes += QuietKeys::Tests::Changing(word, h);
+        changes += QuietKeys::Tests::Changing(tests.Word(h), h);
         p += 2;
     }
     window.end = p;
@@ -342,10 +339,18 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
             q += 2;
         }
     };
+    // An anchor: a place holding a two-byte character after another, the two held side by
+    // side by no key. Tested only near the places decided: there are few of them.
+    const auto anchorAt = [&](std::size_t x) {
+        if (pairAt[x - 2] == 0 || in[i + x] < 0x80)
+            return false;
+        const std::uint32_t h = GlossaryIndex::PrefixHash(in + i + x - 2);
+        return QuietKeys::Tests::Inside(tests.Word(h), h) == 0;
+    };
     // The last anchor from floor up to x, or floor where there is none: the walk stands there.
     const auto lastAnchor = [&](std::size_t x, std::size_t floor) {
         for (; x >= floor + 2; --x) {
-            if (anchorNext[x - 2] != 0)
+            if (anchorAt(x))
                 return x;
         }
         return floor;
@@ -355,11 +360,11 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
         const std::size_t at = changing[k];
         if (at < done)
             continue;
-        std::size_t next = at; // the anchor after it: most places are followed by one
-        while (next < span && anchorNext[next] == 0)
+        std::size_t next = at + 2; // the anchor after it: most places are followed by one
+        while (next <= span && !anchorAt(next))
             ++next;
         const std::size_t from = lastAnchor(at, done);
-        done = next < span ? next + 2 : span;
+        done = std::min(next, span);
         decideStretch(from, done);
     }
     if (done < span) {
