@@ -90,8 +90,8 @@ QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, cons
         ForEachPairOfPairs(index.LongKey(key), [&](std::size_t) { ++pairs; });
     // About one bit in ten of each half set: few anchors are lost to a pair of characters that
     // shares its bit with one inside a key, and the words stay in the processor's cache (larger
-    // ones were no faster). The word's index takes the hash's high bits, its halves' bits the
-    // low ten, so at most 2^22 words.
+    // ones were no faster). The word's index takes the hash's high bits, the bit in each half
+    // the low five.
     const std::size_t words =
         std::bit_ceil(std::clamp<std::size_t>(pairs / 8, 1024, std::size_t{1} << 22));
     ReserveAtOnce(quiet.words, words);
@@ -114,7 +114,7 @@ QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, cons
         if (!ReadyBytes(ready, key, replacement) ||
             !MapLikeTheWalk(bytes, map, table, direct, mapped) || mapped != replacement) {
             const std::uint32_t hash = GlossaryIndex::PrefixHash(start);
-            set(hash, 32 + ((hash >> 5) & 31));
+            set(hash, 32 + (hash & 31));
             changing.push_back(key);
         }
     }

@@ -23,7 +23,7 @@ struct QuietKeys {
     bool usable = false;
     // Both of a place's tests in one word, picked by GlossaryIndex::PrefixHash of its four bytes:
     // bit (hash & 31) is set when those bytes are two two-byte characters side by side in some
-    // key, and bit 32 + (hash >> 5 & 31) when a key that is not quiet starts with them.
+    // key, and bit 32 + (hash & 31) when a key that is not quiet starts with them.
     struct Tests {
         const std::uint64_t* words;
         unsigned shift;
@@ -32,7 +32,7 @@ struct QuietKeys {
             return static_cast<unsigned>(word >> (hash & 31)) & 1;
         }
         static unsigned Changing(std::uint64_t word, std::uint32_t hash) {
-            return static_cast<unsigned>(word >> (32 + ((hash >> 5) & 31))) & 1;
+            return static_cast<unsigned>((word >> 32) >> (hash & 31)) & 1;
         }
     };
     Tests TestsOf() const { return {words.data(), shift}; }
