@@ -236,11 +236,11 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
         }
         candidates = kept;
     }
-    Decide<kShortKeys>(text, i, candidate, hash, candidates, window);
+    Decide<kShortKeys, false>(text, i, candidate, hash, candidates, window);
     return window;
 }
 
-template <bool kShortKeys>
+template <bool kShortKeys, bool kFetchReady>
 void GlossaryMapWalk::Decide(std::string_view text, std::size_t i, const std::uint32_t* candidate,
                              const std::uint32_t* hash, std::size_t candidates,
                              Window& window) const {
@@ -269,6 +269,13 @@ void GlossaryMapWalk::Decide(std::string_view text, std::size_t i, const std::ui
             match.key = longKey.key;
             match.length = static_cast<std::uint32_t>(longKey.length);
             found = longKey.key != GlossaryIndex::kNoKey;
+            if constexpr (kFetchReady) {
+                // The replacement is written after the whole window is mapped: by then it
+                // is in the cache.
+                const std::uint32_t key = found ? longKey.key : 0;
+                __builtin_prefetch(ready_.about.data() + key);
+                __builtin_prefetch(ready_.bytes.data() + key);
+            }
         }
         covered = found ? at + match.length : covered;
         window.matches += found;
@@ -376,7 +383,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
         else
             decideStretch(done, span);
     }
-    Decide<false>(text, i, candidate, hash, candidates, window);
+    Decide<false, true>(text, i, candidate, hash, candidates, window);
     return window;
 }
 

@@ -82,8 +82,9 @@ class GlossaryMapWalk {
     // key may start are decided, and the window ends at an anchor.
     Window LookAroundChanges(std::string_view text, std::size_t i, std::size_t end) const;
     // Decides the places at candidate (offsets from i, their prefixes' hashes in hash), all
-    // where a long key may start, into window's matches.
-    template <bool kShortKeys>
+    // where a long key may start, into window's matches; with kFetchReady, asks for the ready
+    // replacements of the keys found.
+    template <bool kShortKeys, bool kFetchReady>
     void Decide(std::string_view text, std::size_t i, const std::uint32_t* candidate,
                 const std::uint32_t* hash, std::size_t candidates, Window& window) const;
     template <bool kTable>
