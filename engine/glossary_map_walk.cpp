@@ -287,28 +287,35 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
     const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
     Window window;
     window.start = i;
-    // By offset from i: 1 where a place holds a two-byte character, 0 elsewhere.
-    std::uint8_t pairAt[kQuietWindow + 2] = {};
+    // By offset from i: 1 where a place holds a two-byte character, 0 elsewhere (each byte is
+    // written as the place is looked at, and sixteen more after the last).
+    std::uint8_t pairAt[kQuietWindow + 2 + 16];
+    constexpr std::uint64_t kNoPairs = 0;
+    constexpr std::uint16_t kPair = 1; // 1 at the place, 0 at its second byte
     // The places where a changing key may start, by offset.
     std::uint32_t changing[kQuietWindow / 2 + 1];
     std::size_t changes = 0;
     const QuietKeys::Tests tests = quiet_.TestsOf(); // kept in registers
+    bool anyPair = false;
     std::size_t p = i;
     while (p < end) {
         if (in[p] < 0x80) {
             std::uint64_t word;
+            std::memcpy(pairAt + (p - i), &kNoPairs, sizeof kNoPairs);
             p += p + 8 <= end && IsAsciiWord(in + p, word) ? 8 : 1;
             continue;
         }
         const std::uint32_t h = GlossaryIndex::PrefixHash(in + p);
         const auto offset = static_cast<std::uint32_t>(p - i);
-        pairAt[offset] = 1;
+        std::memcpy(pairAt + offset, &kPair, sizeof kPair);
+        anyPair = true;
         changing[changes] = offset;
         changes += QuietKeys::Tests::Changing(tests.Word(h), h);
         p += 2;
     }
     window.end = p;
     const std::size_t span = p - i; // the places looked at lie before span, the anchors up to it
+    std::memset(pairAt + span, 0, 16);
     // Then on six bytes, where there are six: most places whose prefix starts changing keys
     // hold none.
     const std::size_t sixBefore = text.size() >= 6 ? text.size() - 5 : 0;
@@ -334,7 +341,8 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
     const auto decideStretch = [&](std::size_t from, std::size_t to) {
         for (std::size_t q = i + from; q < i + to;) {
             if (in[q] < 0x80) {
-                ++q;
+                std::uint64_t word;
+                q += q + 8 <= i + to && IsAsciiWord(in + q, word) ? 8 : 1;
                 continue;
             }
             const std::uint32_t h = GlossaryIndex::PrefixHash(in + q);
@@ -346,19 +354,45 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
             q += 2;
         }
     };
-    // An anchor: a place holding a two-byte character after another, the two held side by
-    // side by no key. Tested only near the places decided: there are few of them.
-    const auto anchorAt = [&](std::size_t x) {
-        if (pairAt[x - 2] == 0 || in[i + x] < 0x80)
+    // Anchors: a place holding a two-byte character after another, the two held side by side by
+    // no key. Tested only near the places decided, there are few of them; the searches pass
+    // over eight bytes without a two-byte character at a time (a text of ASCII has none).
+    const auto anchorAfter = [&](std::size_t y) { // y: a place holding a two-byte character
+        if (in[i + y + 2] < 0x80)
             return false;
-        const std::uint32_t h = GlossaryIndex::PrefixHash(in + i + x - 2);
+        const std::uint32_t h = GlossaryIndex::PrefixHash(in + i + y);
         return QuietKeys::Tests::Inside(tests.Word(h), h) == 0;
+    };
+    const auto noPairIn = [&](std::size_t y) { // the eight offsets from y
+        std::uint64_t eight;
+        std::memcpy(&eight, pairAt + y, sizeof eight);
+        return eight == 0;
+    };
+    // The first anchor after the place from, up to limit; else kNoAnchor.
+    constexpr std::size_t kNoAnchor = ~std::size_t{0};
+    const auto nextAnchor = [&](std::size_t from, std::size_t limit) {
+        for (std::size_t y = from; y + 2 <= limit;) {
+            if (noPairIn(y)) {
+                y += 8;
+            } else if (pairAt[y] != 0 && anchorAfter(y)) {
+                return y + 2;
+            } else {
+                ++y;
+            }
+        }
+        return kNoAnchor;
     };
     // The last anchor from floor up to x, or floor where there is none: the walk stands there.
     const auto lastAnchor = [&](std::size_t x, std::size_t floor) {
-        for (; x >= floor + 2; --x) {
-            if (anchorAt(x))
-                return x;
+        for (auto y = static_cast<std::ptrdiff_t>(x) - 2;
+             y >= static_cast<std::ptrdiff_t>(floor);) {
+            const auto at = static_cast<std::size_t>(y);
+            if (y >= 7 && noPairIn(at - 7))
+                y -= 8;
+            else if (pairAt[at] != 0 && anchorAfter(at))
+                return at + 2;
+            else
+                --y;
         }
         return floor;
     };
@@ -367,14 +401,12 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
         const std::size_t at = changing[k];
         if (at < done)
             continue;
-        std::size_t next = at + 2; // the anchor after it: most places are followed by one
-        while (next <= span && !anchorAt(next))
-            ++next;
+        const std::size_t next = nextAnchor(at, span); // most places are followed by one
         const std::size_t from = lastAnchor(at, done);
         done = std::min(next, span);
         decideStretch(from, done);
     }
-    if (done < span) {
+    if (done < span && anyPair) {
         // The rest is quiet: the window ends at its last anchor, unless that would leave most of
         // it to look at again.
         const std::size_t last = lastAnchor(span, done);

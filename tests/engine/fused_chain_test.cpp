@@ -199,7 +199,9 @@ TEST(FusedChain, GlossariesOfMostlyQuietKeysMatchThePlainChains) {
     for (int round = 0; round < 60; ++round) {
         const int pairs = round % 3 == 0 ? 3 : round % 3 == 1 ? 30 : 300;
         const CGlossary glossary = test::RandomQuietGlossary(random, pairs);
-        const Bytes text = test::RandomQuietText(random, 2000);
+        Bytes text = test::RandomQuietText(random, 2000);
+        if (round % 4 == 0) // windows without a two-byte character in them
+            text = text.substr(0, 300) + std::string(9000, 'a') + text.substr(300);
         const Bytes big5 = StepByStepGbToBig5(text);
 
         Bytes fast = text, reference = text;
