@@ -249,6 +249,24 @@ const std::vector<std::uint32_t>& MappedPairEntries(const GbkMapTable& map,
     return direct;
 }
 
+const std::vector<std::uint16_t>& MappedPairBytes(const GbkMapTable& map, const FusedTable& table) {
+    static std::mutex mutex;
+    static std::map<std::pair<const GbkMapTable*, const FusedTable*>, std::vector<std::uint16_t>>
+        tables;
+    const std::vector<std::uint32_t>& entries = MappedPairEntries(map, table);
+    const std::lock_guard lock(mutex);
+    std::vector<std::uint16_t>& bytes = tables[{&map, &table}];
+    if (bytes.empty()) {
+        bytes.resize(65536);
+        constexpr std::uint32_t kAbout = packed::kFlag | packed::kSwallow | 3u << 24;
+        for (std::size_t code = 0; code < 65536; ++code) {
+            const std::uint32_t entry = entries[code];
+            bytes[code] = (entry & kAbout) == 2u << 24 ? static_cast<std::uint16_t>(entry) : 0;
+        }
+    }
+    return bytes;
+}
+
 std::unique_ptr<Stage> MakeFusedTableStage(const FusedTable& table) {
     return std::make_unique<FusedTableStage>(table);
 }

@@ -43,6 +43,11 @@ const FusedTable* FusedTableFor(int fromCodePage, int toCodePage,
 const std::vector<std::uint32_t>& MappedPairEntries(const GbkMapTable& map,
                                                     const FusedTable& table);
 
+// The same for the pairs whose entry is two bytes and nothing more: those two bytes, the first
+// in the low half; 0 for every other pair. Half the size, and four characters go out in one
+// store.
+const std::vector<std::uint16_t>& MappedPairBytes(const GbkMapTable& map, const FusedTable& table);
+
 // The streaming step over a fused table.
 std::unique_ptr<Stage> MakeFusedTableStage(const FusedTable& table);
 
@@ -88,6 +93,25 @@ inline bool PutFourPairs(const std::uint8_t* in, std::size_t& i, std::size_t end
     if (((e0 | e1 | e2 | e3) & stop) != 0)
         return false;
     out = PutPacked(PutPacked(PutPacked(PutPacked(out, e0), e1), e2), e3);
+    i += 8;
+    return true;
+}
+
+// The same with MappedPairBytes, four characters of two bytes each: where the eight bytes at i,
+// before end, are four pairs that pairBytes has (none 0).
+inline bool PutFourPairBytes(const std::uint8_t* in, std::size_t& i, std::size_t end,
+                             const std::uint16_t* pairBytes, unsigned char*& out) {
+    if (i + 8 > end)
+        return false;
+    const std::uint64_t b0 = pairBytes[in[i] * 256u + in[i + 1]];
+    const std::uint64_t b1 = pairBytes[in[i + 2] * 256u + in[i + 3]];
+    const std::uint64_t b2 = pairBytes[in[i + 4] * 256u + in[i + 5]];
+    const std::uint64_t b3 = pairBytes[in[i + 6] * 256u + in[i + 7]];
+    if (b0 == 0 || b1 == 0 || b2 == 0 || b3 == 0)
+        return false;
+    const std::uint64_t eight = b0 | b1 << 16 | b2 << 32 | b3 << 48;
+    std::memcpy(out, &eight, sizeof eight);
+    out += 8;
     i += 8;
     return true;
 }

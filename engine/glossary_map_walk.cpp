@@ -212,7 +212,7 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
         // table, its entries say so.
         if (!kTable && !IsMapLead(b))
             break;
-        if (kTable && PutFourPairs(in, i, end, direct_.data(), packed::kFlag, out))
+        if (kTable && PutFourPairBytes(in, i, end, pairBytes_, out))
             continue;
         const unsigned code = b * 256u + in[i + 1];
         if constexpr (kTable) {

@@ -42,7 +42,9 @@ class GlossaryMapWalk {
     GlossaryMapWalk(const GlossaryIndex& index, const GbkMapTable& map, const FusedTable* table,
                     const std::vector<std::uint32_t>& direct, const ReadyReplacements& ready,
                     const QuietKeys& quiet)
-        : index_(index), map_(map), table_(table), direct_(direct), ready_(ready), quiet_(quiet) {}
+        : index_(index), map_(map), table_(table), direct_(direct),
+          pairBytes_(table != nullptr ? MappedPairBytes(map, *table).data() : nullptr),
+          ready_(ready), quiet_(quiet) {}
 
     // Converts a prefix of text into output and returns its length, holding back what the
     // next piece may still change; with last, all of it, leaving nothing held.
@@ -107,6 +109,7 @@ class GlossaryMapWalk {
     const GbkMapTable& map_;
     const FusedTable* table_;
     const std::vector<std::uint32_t>& direct_;
+    const std::uint16_t* pairBytes_; // MappedPairBytes of map and table
     const ReadyReplacements& ready_;
     const QuietKeys& quiet_;
     bool pending_ = false;
