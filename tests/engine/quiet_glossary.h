@@ -13,11 +13,12 @@
 
 namespace morvane::test {
 
-// Characters the mapping changes either way (后 里 干 发 国 後 裏 乾 發 國) and ones it keeps.
+// Characters the mapping changes either way (后 里 干 发 国 後 裏 乾 發 國), ones it keeps, and
+// one that BIG5 lacks (ā, which comes out as one byte, '?').
 inline const std::string& QuietCharacter(std::mt19937& random) {
     static const std::string kCharacters[] = {Gbk("后"), Gbk("里"), Gbk("干"), Gbk("发"), Gbk("国"),
                                               Gbk("後"), Gbk("裏"), Gbk("乾"), Gbk("發"), Gbk("國"),
-                                              Gbk("皇"), Gbk("公"), Gbk("中"), Gbk("人")};
+                                              Gbk("皇"), Gbk("公"), Gbk("中"), Gbk("人"), Gbk("ā")};
     return kCharacters[random() % std::size(kCharacters)];
 }
 
