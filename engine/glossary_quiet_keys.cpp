@@ -14,27 +14,28 @@
 namespace morvane {
 namespace {
 
-// What the walk's mapping writes for key, one step at a time, into out; false where it would
-// not map key in one go (a byte it leaves to the decoder or takes alone).
-bool MapLikeTheWalk(std::string_view key, const GbkMapTable& map, const FusedTable* table,
-                    const std::vector<std::uint32_t>& direct, std::string& out) {
-    out.clear();
-    unsigned char packed[sizeof(std::uint32_t)];
+// True when the walk's mapping writes expected for key, one step at a time, in one go (no
+// byte it leaves to the decoder or takes alone).
+bool MapsTo(std::string_view key, std::string_view expected, const GbkMapTable& map,
+            const FusedTable* table, const std::vector<std::uint32_t>& direct) {
+    std::size_t at = 0; // in expected
     const auto put = [&](std::uint32_t entry) {
-        if ((entry & packed::kFlag) != 0)
+        const std::size_t count = (entry >> 24) & 3;
+        if ((entry & packed::kFlag) != 0 || expected.size() - at < count)
             return false;
-        std::memcpy(packed, &entry, sizeof entry);
-        out.append(reinterpret_cast<const char*>(packed), (entry >> 24) & 3);
+        unsigned char bytes[sizeof entry];
+        std::memcpy(bytes, &entry, sizeof entry);
+        if (std::memcmp(bytes, expected.data() + at, count) != 0)
+            return false;
+        at += count;
         return true;
     };
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(key.data());
     for (std::size_t i = 0; i < key.size();) {
         const std::uint8_t b = bytes[i];
         if (b < 0x80) {
-            if (table != nullptr && !put(table->single[b]))
+            if (!put(table != nullptr ? table->single[b] : (1u << 24) | b))
                 return false;
-            if (table == nullptr)
-                out += static_cast<char>(b);
             ++i;
             continue;
         }
@@ -45,14 +46,14 @@ bool MapLikeTheWalk(std::string_view key, const GbkMapTable& map, const FusedTab
             if (!put(direct[code]))
                 return false;
         } else {
-            if (!IsMapLead(b))
+            const GbkCode mapped = map[code];
+            const std::uint32_t entry = (2u << 24) | (mapped & 0xFFu) << 8 | mapped >> 8;
+            if (!IsMapLead(b) || !put(entry))
                 return false;
-            out += static_cast<char>(map[code] >> 8);
-            out += static_cast<char>(map[code] & 0xFF);
         }
         i += 2;
     }
-    return true;
+    return at == expected.size();
 }
 
 // The bytes the walk writes for a long key taken whole; false where it does not keep them ready.
@@ -85,15 +86,12 @@ QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, cons
     if (index.HasShortKeys())
         return quiet;
     const auto keys = static_cast<std::uint32_t>(index.LongKeyCount());
-    std::size_t pairs = 0;
-    for (std::uint32_t key = 0; key < keys; ++key)
-        ForEachPairOfPairs(index.LongKey(key), [&](std::size_t) { ++pairs; });
-    // About one bit in ten of each half set: few anchors are lost to a pair of characters that
-    // shares its bit with one inside a key, and the words stay in the processor's cache (larger
-    // ones were no faster). The word's index takes the hash's high bits, the bit in each half
-    // the low five.
+    // About one bit in ten of each half set, for keys of two or three characters: few anchors
+    // are lost to a pair of characters that shares its bit with one inside a key, and the words
+    // stay in the processor's cache (larger ones were no faster). The word's index takes the
+    // hash's high bits, the bit in each half the low five.
     const std::size_t words =
-        std::bit_ceil(std::clamp<std::size_t>(pairs / 8, 1024, std::size_t{1} << 22));
+        std::bit_ceil(std::clamp<std::size_t>(keys / 4, 1024, std::size_t{1} << 22));
     ReserveAtOnce(quiet.words, words);
     quiet.words.assign(words, 0);
     quiet.shift = 32 - static_cast<unsigned>(std::countr_zero(words));
@@ -102,7 +100,7 @@ QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, cons
     };
 
     std::vector<std::uint32_t> changing;
-    std::string mapped;
+    ReserveAtOnce(changing, keys);
     for (std::uint32_t key = 0; key < keys; ++key) {
         const std::string_view bytes = index.LongKey(key);
         const auto* start = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -112,7 +110,7 @@ QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, cons
         });
         std::string_view replacement;
         if (!ReadyBytes(ready, key, replacement) ||
-            !MapLikeTheWalk(bytes, map, table, direct, mapped) || mapped != replacement) {
+            !MapsTo(bytes, replacement, map, table, direct)) {
             const std::uint32_t hash = GlossaryIndex::PrefixHash(start);
             set(hash, 32 + (hash & 31));
             changing.push_back(key);
