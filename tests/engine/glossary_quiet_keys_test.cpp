@@ -48,6 +48,7 @@ TEST(QuietKeys, OnlyKeysWhoseReplacementIsTheirMappingAreQuiet) {
         {"the key left as it is, which the mapping would change", Gbk("后里"), Gbk("后里"), true},
         {"other characters", Gbk("干燥"), Gbk("乾燥"), true},
         {"one character fewer", Gbk("后里"), Gbk("後"), true},
+        {"one character more", Gbk("后里"), Gbk("後裏人"), true},
         {"a byte the mapping takes alone", Gbk("中") + "\x80" + "A", Gbk("中") + "A", true},
         {"a lone lead byte at the end", Gbk("中国") + "\xD6", Gbk("中國") + "\xD6", true},
     };
