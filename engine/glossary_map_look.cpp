@@ -110,6 +110,14 @@ void GlossaryMapWalk::Decide(std::string_view text, std::size_t i, const std::ui
     }
 }
 
+// Why mapping the rest gives the walk's own bytes. From a place where it stands, the walk stands
+// only at the places of plain steps (a byte below 0x80 alone, any other with the next) as long
+// as the keys it takes end on such a step; one that does not is never quiet, so it lies in a
+// stretch, and the walk looks again from its end. A key taken across a place would hold the
+// characters on both sides of it, so the walk stands at every anchor. Between the stretches it
+// takes only quiet keys, which write what mapping their characters writes; and where the mapping
+// stops there (a byte it takes alone), no key taken holds that place, since such a key is never
+// quiet: the walk stands there, and Step goes on from it.
 GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text, std::size_t i,
                                                            std::size_t end) const {
     const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
