@@ -3,6 +3,7 @@
 // the rest are asked for at once, so that they come from memory together. Where most keys are
 // quiet (see glossary_quiet_keys.h), only the places around a key that changes the text are
 // decided at all.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -14,13 +15,14 @@
 
 namespace morvane {
 
-// The places from i before end where the walk stands and a key starts, but for those inside a
-// key found before them. The index's lookups for all of them are asked for first, so that they
-// come from memory at once.
+// The places from i, in a window before end, where the walk stands and a key starts, but for
+// those inside a key found before them. The index's lookups for all of them are asked for first,
+// so that they come from memory at once.
 GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t i,
                                               std::size_t end) const {
     if (quiet_.usable)
-        return LookAroundChanges(text, i, end);
+        return LookAroundChanges(text, i, std::min(end, i + kQuietWindow));
+    end = std::min(end, i + kWindow);
     return index_.HasShortKeys() ? Look<true>(text, i, end) : Look<false>(text, i, end);
 }
 

@@ -128,8 +128,7 @@ template <bool kTable>
 std::size_t GlossaryMapWalk::RunInStep(std::string_view text, std::size_t i, std::size_t end,
                                        Bytes& output) {
     while (i < end) {
-        const std::size_t span = quiet_.usable ? kQuietWindow : kWindow;
-        const Window window = Look(text, i, std::min(end, i + span));
+        const Window window = Look(text, i, end);
         bool inWindow = true; // i is a place where the window's walk stands
         for (std::size_t k = 0; k < window.matches && inWindow; ++k) {
             const WindowMatch& match = window.match[k];

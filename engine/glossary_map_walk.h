@@ -77,6 +77,7 @@ class GlossaryMapWalk {
         std::size_t matches = 0;
         WindowMatch match[kQuietWindow / 2 + 1];
     };
+    // A window from i, before end: kQuietWindow long where most keys are quiet, else kWindow.
     Window Look(std::string_view text, std::size_t i, std::size_t end) const;
     template <bool kShortKeys>
     Window Look(std::string_view text, std::size_t i, std::size_t end) const;
