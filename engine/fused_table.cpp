@@ -229,42 +229,44 @@ unsigned char* TableQueue::Finish(const FusedTable& table, unsigned char* out) {
     return out;
 }
 
+namespace {
+
+// A table of an entry for each pair (lead * 256 + next), made by entryOf once for each map and
+// table and kept for the program's life: each kind of table has its own (one per entryOf).
+template <class Entry, class EntryOf>
+const std::vector<Entry>& MadeOnce(const GbkMapTable& map, const FusedTable& table,
+                                   EntryOf entryOf) {
+    static std::mutex mutex;
+    static std::map<std::pair<const GbkMapTable*, const FusedTable*>, std::vector<Entry>> made;
+    const std::lock_guard lock(mutex);
+    std::vector<Entry>& entries = made[{&map, &table}];
+    if (entries.empty()) {
+        entries.resize(65536);
+        for (std::size_t code = 0; code < 65536; ++code)
+            entries[code] = entryOf(code);
+    }
+    return entries;
+}
+
+} // namespace
+
 const std::vector<std::uint32_t>& MappedPairEntries(const GbkMapTable& map,
                                                     const FusedTable& table) {
-    static std::mutex mutex;
-    static std::map<std::pair<const GbkMapTable*, const FusedTable*>, std::vector<std::uint32_t>>
-        entries;
-    const std::lock_guard lock(mutex);
-    std::vector<std::uint32_t>& direct = entries[{&map, &table}];
-    if (direct.empty()) {
-        direct.resize(65536);
-        for (std::size_t code = 0; code < 65536; ++code) {
-            const GbkCode mapped = map[code];
-            const bool lead = (table.single[mapped >> 8] & packed::kFlag) != 0;
-            direct[code] = lead && IsMapLead(static_cast<std::uint8_t>(code >> 8))
-                               ? table.pair[mapped]
-                               : packed::kFlag;
-        }
-    }
-    return direct;
+    return MadeOnce<std::uint32_t>(map, table, [&](std::size_t code) {
+        const GbkCode mapped = map[code];
+        const bool lead = (table.single[mapped >> 8] & packed::kFlag) != 0;
+        return lead && IsMapLead(static_cast<std::uint8_t>(code >> 8)) ? table.pair[mapped]
+                                                                       : packed::kFlag;
+    });
 }
 
 const std::vector<std::uint16_t>& MappedPairBytes(const GbkMapTable& map, const FusedTable& table) {
-    static std::mutex mutex;
-    static std::map<std::pair<const GbkMapTable*, const FusedTable*>, std::vector<std::uint16_t>>
-        tables;
     const std::vector<std::uint32_t>& entries = MappedPairEntries(map, table);
-    const std::lock_guard lock(mutex);
-    std::vector<std::uint16_t>& bytes = tables[{&map, &table}];
-    if (bytes.empty()) {
-        bytes.resize(65536);
+    return MadeOnce<std::uint16_t>(map, table, [&](std::size_t code) {
         constexpr std::uint32_t kAbout = packed::kFlag | packed::kSwallow | 3u << 24;
-        for (std::size_t code = 0; code < 65536; ++code) {
-            const std::uint32_t entry = entries[code];
-            bytes[code] = (entry & kAbout) == 2u << 24 ? static_cast<std::uint16_t>(entry) : 0;
-        }
-    }
-    return bytes;
+        const std::uint32_t entry = entries[code];
+        return (entry & kAbout) == 2u << 24 ? static_cast<std::uint16_t>(entry) : std::uint16_t{0};
+    });
 }
 
 std::unique_ptr<Stage> MakeFusedTableStage(const FusedTable& table) {
