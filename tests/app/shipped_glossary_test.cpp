@@ -1,9 +1,11 @@
 // The glossary shipped with Morvane: what batch mode does with it, and the generated file's
-// own rules (every line a pair, GBK words, BIG5-clean Traditional words, longest keys first).
+// own rules (every line a pair, GBK words, BIG5-clean Traditional words, longest keys first);
+// and that GBK-to-BIG5 loses no character that BIG5 holds in another form.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -22,6 +24,10 @@ using test::Big5;
 using test::Gbk;
 
 const fs::path kShippedFile = fs::path(MORVANE_SOURCE_DIR) / "engine" / "data" / "GB-BIG5.txt";
+// Written by the character table's generator: GBK characters BIG5 lacks, each with the form
+// OpenCC's lists give it that BIG5 holds.
+const fs::path kCounterpartsFile =
+    fs::path(MORVANE_SOURCE_DIR) / "engine" / "data" / "big5_counterparts.txt";
 
 std::string ReadFile(const fs::path& path)
 {
@@ -97,6 +103,81 @@ TEST_F(ShippedGlossary, AnInstalledProgramReadsItFromItsShareFolder)
         << Gbk("[Installed]\r\n头发>頭髮\r\n干燥>乾燥\r\n软件>軟體\r\n");
     EXPECT_EQ(Convert((prefix / "bin" / "morvane").string(), "/B /T", Gbk("软件头发")),
               Big5("軟體頭髮"));
+}
+
+// The code point of a UTF-8 text that holds exactly one character, else 0.
+char32_t OnlyCodePoint(const std::string& utf8)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    if (n == 1 && b[0] < 0x80)
+        return b[0];
+    if (n == 2 && (b[0] & 0xE0) == 0xC0)
+        return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
+    if (n == 3 && (b[0] & 0xF0) == 0xE0)
+        return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
+    if (n == 4 && (b[0] & 0xF8) == 0xF0)
+        return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
+    return 0;
+}
+
+bool IsHan(char32_t c)
+{
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Every Han character of GBK, one per line, through GBK-to-BIG5 with and without the glossary:
+// none for which OpenCC's lists give a form BIG5 holds may come out as "?" (着, 爲, 説 did).
+TEST_F(ShippedGlossary, NoGbkCharacterWithABig5FormIsLost)
+{
+    std::map<std::string, std::string> counterparts; // UTF-8 character -> its BIG5 form
+    std::istringstream list(ReadFile(kCounterpartsFile));
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        counterparts[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    ASSERT_GT(counterparts.size(), 2000u) << kCounterpartsFile;
+
+    std::vector<std::string> han; // UTF-8
+    std::string source;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string utf8 = test::Utf8(gbk, kCodePageGbk);
+            if (trail == 0x7F || !IsHan(OnlyCodePoint(utf8)) || Gbk(utf8) != gbk)
+                continue;
+            han.push_back(utf8);
+            source += gbk + "\n";
+        }
+    }
+    ASSERT_GT(han.size(), 20000u);
+    const std::set<std::string> fed(han.begin(), han.end());
+    for (const auto& [character, form] : counterparts)
+        EXPECT_TRUE(fed.contains(character)) << character << " is no Han character of GBK";
+
+    for (const char* switches : {"/B", "/B /T"}) {
+        std::istringstream result(Convert(MORVANE_BINARY, switches, source));
+        std::string lost, wrong;
+        std::size_t n = 0;
+        for (std::string line; std::getline(result, line); ++n) {
+            ASSERT_LT(n, han.size()) << switches;
+            const auto found = counterparts.find(han[n]);
+            if (found == counterparts.end())
+                continue;
+            const std::string got = test::Utf8(line, kCodePageBig5);
+            if (got == "?")
+                lost += han[n];
+            else if (got != found->second)
+                wrong += han[n] + "->" + got + " ";
+        }
+        EXPECT_EQ(n, han.size()) << switches;
+        EXPECT_EQ(lost, "") << switches << ": written as \"?\"";
+        EXPECT_EQ(wrong, "") << switches << ": not the form the list gives";
+    }
 }
 
 // One pair line of the file: its words and the separator's directions.
