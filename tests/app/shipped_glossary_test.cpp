@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/chinese_chain.h"
+#include "engine/chinese_map.h"
 #include "engine/glossary.h"
 #include "tests/test_text.h"
 
@@ -103,6 +105,57 @@ TEST_F(ShippedGlossary, AnInstalledProgramReadsItFromItsShareFolder)
         << Gbk("[Installed]\r\n头发>頭髮\r\n干燥>乾燥\r\n软件>軟體\r\n");
     EXPECT_EQ(Convert((prefix / "bin" / "morvane").string(), "/B /T", Gbk("软件头发")),
               Big5("軟體頭髮"));
+}
+
+// Shorter pairs of the glossary must not match across the end of a longer word: without the
+// word 标签 the walk would step to 签 and take 签名 from 标签|名称.
+TEST_F(ShippedGlossary, NoShorterPairMatchesAcrossAWordsEnd)
+{
+    struct Case {
+        const char* simplified; // UTF-8, fed as GBK
+        const char* traditional; // UTF-8, expected as BIG5
+    };
+    const Case cases[] = {
+        {"标签名称", "標籤名稱"},
+        {"特别强调", "特別強調"},
+        {"体系结构", "體系結構"},
+        {"控制图像", "控制圖像"},
+        {"此系统", "此系統"},
+        {"剩余月数", "剩餘月數"},
+        {"捷克克朗", "捷克克朗"},
+        {"经理发现", "經理發現"},
+        {"胚胎发育", "胚胎發育"},
+        {"请在标签名称一栏填写文件名。", "請在標籤名稱一欄填寫文件名。"},
+        {"报告特别强调了体系结构的重要性。", "報告特別強調了體系結構的重要性。"},
+        {"用控制图像分析此系统的剩余月数。", "用控制圖像分析此系統的剩餘月數。"},
+        {"价格以捷克克朗计，经理发现胚胎发育正常。", "價格以捷克克朗計，經理發現胚胎發育正常。"},
+    };
+    std::string source, expected;
+    for (const Case& c : cases) {
+        source += Gbk(c.simplified) + "\n";
+        expected += Big5(c.traditional) + "\n";
+    }
+    const std::string result = Convert(MORVANE_BINARY, "/B /T", source);
+    EXPECT_EQ(test::Utf8(result, kCodePageBig5), test::Utf8(expected, kCodePageBig5));
+}
+
+// BIG5 writes 著 for the 着 of Simplified text as well (跟著, 睡著); only words such as 著名
+// keep it. Both Traditional-to-Simplified orders: batch mode runs the glossary first, the
+// GB-BIG5 view after the character mapping.
+TEST_F(ShippedGlossary, TraditionalZheBecomesSimplifiedZhe)
+{
+    const std::string traditional = "跟著\n沿著\n接著\n睡著\n他跟著我沿著河邊走，接著就睡著了。\n"
+                                    "這本著名的著作影響顯著。\n";
+    const std::string simplified = "跟着\n沿着\n接着\n睡着\n他跟着我沿着河边走，接着就睡着了。\n"
+                                   "这本著名的著作影响显著。\n";
+    EXPECT_EQ(test::Utf8(Convert(MORVANE_BINARY, "/G /T", Big5(traditional)), kCodePageGbk),
+              simplified);
+
+    CGlossary glossary;
+    glossary.LoadText(ReadFile(kShippedFile));
+    Bytes text = Big5(traditional);
+    Big5ToGb(text, glossary, true, false);
+    EXPECT_EQ(test::Utf8(text, kCodePageGbk), simplified);
 }
 
 // The code point of a UTF-8 text that holds exactly one character, else 0.
@@ -227,6 +280,14 @@ bool IsBig5Clean(const std::string& gbkWord)
     return test::Utf8(Big5(utf8), kCodePageBig5) == utf8;
 }
 
+// True when the character mapping towards Simplified leaves the GBK text as it is.
+bool IsSimplifiedText(const std::string& gbk)
+{
+    Bytes mapped;
+    MapToSimplified(gbk, mapped);
+    return mapped == gbk;
+}
+
 TEST(ShippedGlossaryFile, EveryLineIsAUsablePairInLongestFirstOrder)
 {
     const std::string file = ReadFile(kShippedFile);
@@ -261,7 +322,12 @@ TEST(ShippedGlossaryFile, EveryLineIsAUsablePairInLongestFirstOrder)
         // A key must start with a two-byte character, or it never matches.
         EXPECT_GE(static_cast<unsigned char>(pair.simplified[0]), 0x80) << "line " << n + 1;
         EXPECT_GE(static_cast<unsigned char>(pair.traditional[0]), 0x80) << "line " << n + 1;
-        EXPECT_TRUE(IsBig5Clean(pair.traditional))
+        // A Traditional word that can be written towards BIG5 must be one BIG5 holds. A key used
+        // only towards Simplified may instead be text the character mapping has already
+        // simplified, which the views' order gives the glossary (显著 keeping its 著).
+        const bool written = pair.separator.find('>') != std::string::npos;
+        EXPECT_TRUE(IsBig5Clean(pair.traditional) ||
+                    (!written && IsSimplifiedText(pair.traditional)))
             << "line " << n + 1 << ": " << test::Utf8(pair.traditional, kCodePageGbk);
         if (pair.separator.find('>') != std::string::npos) {
             EXPECT_TRUE(keyLine[0].emplace(pair.simplified, n).second)
