@@ -116,6 +116,15 @@ class Charsets:
         return all(c in self.gbk or (c.isascii() and c != "\n") for c in text)
 
 
+def listed_characters(*maps):
+    """Every character that the maps (character -> [candidates]) name, as key or candidate."""
+    listed = set()
+    for entries in maps:
+        for key, candidates in entries.items():
+            listed.update([key] + candidates)
+    return listed
+
+
 def big5_candidates(c, first, st_map, ts_map, tw_variants):
     """The forms OpenCC's lists give a character, in the order to try them for BIG5.
 
@@ -151,10 +160,7 @@ def build_st(st_chars, ts_chars, tw_variants, cs, big5_rule):
         if usable:
             table[key] = usable[0]
     if big5_rule:
-        listed = set()
-        for entries in (st_map, ts_map, tw_variants):
-            for key, candidates in entries.items():
-                listed.update([key] + candidates)
+        listed = listed_characters(st_map, ts_map, tw_variants)
         for c in sorted(k for k in listed if k in cs.gbk):
             first = table.get(c, c)
             if first in cs.big5:
@@ -174,10 +180,7 @@ def big5_counterparts(st_chars, ts_chars, tw_variants, cs):
     and BIG5 both hold, with the first such form: the characters GBK-to-BIG5 must not lose."""
     st_map = {k: v for k, v in st_chars if len(k) == 1}
     ts_map = {k: v for k, v in ts_chars if len(k) == 1}
-    listed = set()
-    for entries in (st_map, ts_map, tw_variants):
-        for key, candidates in entries.items():
-            listed.update([key] + candidates)
+    listed = listed_characters(st_map, ts_map, tw_variants)
     found = {}
     for c in sorted(k for k in listed if k in cs.gbk and k not in cs.big5):
         first = next((f for f in st_map.get(c, []) if len(f) == 1 and f in cs.gbk), c)
