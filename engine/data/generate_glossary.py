@@ -7,14 +7,17 @@ uses only the standard library and glibc's iconv program.
 
     python3 engine/data/generate_glossary.py
 
-The glossary mends the character table: it keeps only the pairs whose removal would change how
-Morvane converts some phrase of OpenCC's lists, and orders the file so that the glossary's
-first-match rule acts as longest match.
+The glossary mends the character table: it keeps the pairs whose removal would change how
+Morvane converts some phrase of OpenCC's lists, and those that keep a kept pair from matching
+across the end of a word in running text, and orders the file so that the glossary's
+first-match rule acts as longest match. Towards Simplified it carries OpenCC's tw2s rule for
+著 as well; guard_words.txt adds words OpenCC's lists lack.
 """
 
 import heapq
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -25,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 GLOSSARY_PATH = os.path.join(HERE, "GB-BIG5.txt")
 LOG_PATH = os.path.join(HERE, "glossary_log.txt")
 TABLE_PATH = os.path.join(HERE, "st_characters.inc")
+GUARD_PATH = os.path.join(HERE, "guard_words.txt")
 
 TO_SIMPLIFIED = 1  # "<": the key is the Traditional word
 TO_TRADITIONAL = 2  # ">": the key is the Simplified word
@@ -178,6 +182,39 @@ def prune(glossary, chains, texts):
     return dropped
 
 
+def keep_boundaries(glossary, candidates):
+    """Puts back every candidate pair that keeps a kept pair from matching across its end.
+
+    The pruning judges each phrase on its own, but in running text a dropped word is followed by
+    more text: without 标签 the walk steps to 签 and the pair 签名 takes 签 and the 名 of the next
+    word (标签名称 -> 標簽名稱). So a candidate stays when some kept key starts inside it with
+    the rest of the candidate and goes on beyond it; put back, it can be such a key itself, so
+    this repeats until nothing changes. Returns the keys put back.
+    """
+    # Every proper prefix of a kept key: a key going on beyond a candidate's end starts with
+    # one of them.
+    prefixes = set()
+
+    def add_prefixes(key):
+        for length in range(1, len(key)):
+            prefixes.add(key[:length])
+
+    for key in glossary.words:
+        add_prefixes(key)
+    put_back = []
+    waiting = {k: v for k, v in candidates.items() if k not in glossary.words}
+    changed = True
+    while changed:
+        changed = False
+        for key in sorted(waiting, key=lambda k: (len(k), k)):
+            if any(key[j:] in prefixes for j in range(1, len(key))):
+                glossary.words[key] = waiting.pop(key)
+                add_prefixes(key)
+                put_back.append(key)
+                changed = True
+    return put_back
+
+
 def file_order(lines):
     """Orders (simplified, traditional, directions) lines so that in each direction a key comes
     after every shorter key that starts it; otherwise shorter lines first, then by their words."""
@@ -273,6 +310,12 @@ def load_opencc(workdir, extra_texts=()):
     return st_phrases, ts_phrases, tw_variants, to_trad, to_simp, chars.Charsets(seen)
 
 
+def read_guard_words(path):
+    """The words of guard_words.txt, in file order."""
+    with open(path, encoding="utf-8") as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
 def big5_former(cs, tw_variants):
     """A function giving a word as BIG5 can hold it: a character BIG5 lacks becomes its Taiwan
     form when GBK and BIG5 both hold that; None when a character would still be lost."""
@@ -289,20 +332,52 @@ def big5_former(cs, tw_variants):
     return big5_form
 
 
+def taiwan_entries(workdir):
+    """OpenCC's Taiwan-to-Simplified rule (tw2s) as (Taiwan word, [Simplified word]) entries:
+    each word of TWVariantsRevPhrases and each character of TWVariantsRev, with the answer of
+    OpenCC's own tw2s conversion. BIG5 text writes 著 both for 着 (跟著) and for 著 (著名);
+    t2s leaves it alone, tw2s makes it 着 except in the words that keep it."""
+    words = [k for k, _ in chars.load_dictionary("TWVariantsRevPhrases", workdir)]
+    words += [k for k, _ in chars.load_dictionary("TWVariantsRev", workdir) if len(k) == 1]
+    try:
+        done = subprocess.run(["opencc", "-c", "tw2s.json"], input="\n".join(words) + "\n",
+                              capture_output=True, text=True, check=True)
+    except (OSError, subprocess.CalledProcessError) as error:
+        sys.exit(f"cannot run OpenCC's tw2s (is the Debian package opencc installed?): {error}")
+    answers = done.stdout.split("\n")[:len(words)]
+    if len(answers) != len(words):
+        sys.exit("OpenCC's tw2s lost line alignment")
+    return [(w, [a]) for w, a in zip(words, answers)]
+
+
 class PhraseLists:
     """OpenCC's phrase lists as (source, answer) pairs that GBK holds on both sides, the
     Traditional side in its BIG5 form, with a count of what was left out and why."""
 
-    def __init__(self, st_phrases, ts_phrases, cs, big5_form):
+    def __init__(self, st_phrases, ts_phrases, cs, big5_form, taiwan=(), to_simp=None):
         self.left_out = {}
-        self.taiwan_forms = {"STPhrases": 0, "TSPhrases": 0}
+        self.taiwan_forms = {"STPhrases": 0, "TSPhrases": 0, "tw2s": 0}
         self.st = self._pairs("STPhrases", st_phrases, cs, big5_form, traditional_first=False)
         self.ts = self._pairs("TSPhrases", ts_phrases, cs, big5_form, traditional_first=True)
         # Traditional -> Simplified on the bigger list, each answer read back to its phrase.
         self.st_backwards = [(t, s) for s, t in self.st]
+        # tw2s's words and characters, after TSPhrases, whose words win where both have one.
+        self.tw = self._pairs("tw2s", taiwan, cs, big5_form, traditional_first=True,
+                              taken={t for t, _ in self.ts})
+        # The views run the glossary after the mapping, on text it has already simplified, so a
+        # word that keeps 著 (顯著 -> 显著) is also needed under its mapped form there, or the
+        # single-character pair 著 -> 着 would take it.
+        self.tw_mapped = []
+        if to_simp is not None:
+            taken = {t for t, _ in self.ts + self.tw}
+            for t, s in self.tw:
+                mapped = map_chars(t, to_simp)
+                if len(t) > 1 and mapped not in taken:
+                    taken.add(mapped)
+                    self.tw_mapped.append((mapped, s))
 
-    def _pairs(self, name, entries, cs, big5_form, traditional_first):
-        pairs, keys = [], set()
+    def _pairs(self, name, entries, cs, big5_form, traditional_first, taken=()):
+        pairs, keys = [], set(taken)
         reasons = self.left_out.setdefault(name, {})
         for key, answers in entries:
             simplified, traditional = (answers[0], key) if traditional_first else (key, answers[0])
@@ -317,7 +392,7 @@ class PhraseLists:
                 form = big5_form(traditional)
                 pair = (form, simplified) if traditional_first else (simplified, form)
                 if pair[0] in keys:
-                    reason = "the same key as an earlier entry once in BIG5 forms"
+                    reason = "the same key as an earlier entry"
                 else:
                     self.taiwan_forms[name] += form != traditional
                     keys.add(pair[0])
@@ -334,23 +409,38 @@ WINDOW_CHAIN = "Traditional -> Simplified, the views' << (glossary last)"
 
 def main():
     version = chars.opencc_version()
+    guard_words = read_guard_words(GUARD_PATH)
     with tempfile.TemporaryDirectory() as workdir:
-        st_phrases, ts_phrases, tw_variants, to_trad, to_simp, cs = load_opencc(workdir)
-    lists = PhraseLists(st_phrases, ts_phrases, cs, big5_former(cs, tw_variants))
+        taiwan = taiwan_entries(workdir)
+        taiwan_texts = [w for w, _ in taiwan] + [a[0] for _, a in taiwan]
+        st_phrases, ts_phrases, tw_variants, to_trad, to_simp, cs = load_opencc(
+            workdir, guard_words + taiwan_texts)
+    lists = PhraseLists(st_phrases, ts_phrases, cs, big5_former(cs, tw_variants), taiwan, to_simp)
+    ts_candidates = lists.ts + lists.tw + lists.tw_mapped
 
     to_traditional = Chain(TO_TRADITIONAL_CHAIN, to_trad, True)
     batch_g = Chain(BATCH_G_CHAIN, to_simp, True)
     window = Chain(WINDOW_CHAIN, to_simp, False)
 
     st_glossary = Glossary(lists.st)
-    ts_glossary = Glossary(lists.ts)
+    ts_glossary = Glossary(ts_candidates)
     # Each direction is judged on every phrase of both lists that it can convert.
     simplified_texts = sorted({s for s, _ in lists.st} | {s for _, s in lists.ts})
-    traditional_texts = sorted({t for t, _ in lists.ts} | {t for _, t in lists.st})
+    traditional_texts = sorted({t for t, _ in ts_candidates} | {t for _, t in lists.st})
     st_plain_right = {s for s, t in lists.st if map_chars(s, to_trad) == t}
-    ts_plain_right = {t for t, s in lists.ts if map_chars(t, to_simp) == s}
+    ts_plain_right = {t for t, s in ts_candidates if map_chars(t, to_simp) == s}
     st_dropped = set(prune(st_glossary, [to_traditional], simplified_texts))
     ts_dropped = set(prune(ts_glossary, [batch_g, window], traditional_texts))
+    big5_form = big5_former(cs, tw_variants)
+    guards = {}
+    for word in guard_words:
+        form = big5_form(map_chars(word, to_trad))
+        if not cs.in_gbk(word) or form is None or not cs.in_gbk(form):
+            sys.exit(f"{GUARD_PATH}: {word} is not a word GBK and BIG5 hold")
+        if word not in st_glossary.words:
+            guards[word] = st_glossary.words[word] = form
+    st_put_back = keep_boundaries(st_glossary, dict(lists.st))
+    ts_put_back = keep_boundaries(ts_glossary, dict(ts_candidates))
 
     # One line per word pair, "<>" where both directions keep it.
     lines = {}
@@ -368,7 +458,8 @@ def main():
 
     separators = {TO_TRADITIONAL: b">", TO_SIMPLIFIED: b"<", TO_SIMPLIFIED | TO_TRADITIONAL: b"<>"}
     heading = (f"[Morvane's shipped glossary: {len(ordered)} word pairs generated by "
-               f"engine/data/generate_glossary.py from OpenCC {version} STPhrases and TSPhrases. "
+               f"engine/data/generate_glossary.py from OpenCC {version} STPhrases, TSPhrases and "
+               "TWVariantsRev (Apache-2.0). "
                "Saving it here makes it your own.]")
     with open(GLOSSARY_PATH, "wb") as f:
         f.write(heading.encode("ascii") + b"\r\n")
@@ -377,14 +468,20 @@ def main():
 
     both = sum(1 for d in lines.values() if d == TO_SIMPLIFIED | TO_TRADITIONAL)
     log = [
-        f"Shipped glossary GB-BIG5.txt from OpenCC {version} STPhrases/TSPhrases/TWVariants,",
+        f"Shipped glossary GB-BIG5.txt from OpenCC {version} "
+        "STPhrases/TSPhrases/TWVariants/TWVariantsRev(Phrases),",
         "written by generate_glossary.py over the character table st_characters.inc.",
         "GBK and BIG5 are glibc iconv's CP936 and CP950.",
         "",
     ]
     for name, entries, pairs in (("STPhrases", st_phrases, lists.st),
-                                 ("TSPhrases", ts_phrases, lists.ts)):
-        log.append(f"{name} entries: {len(entries)}")
+                                 ("TSPhrases", ts_phrases, lists.ts),
+                                 ("tw2s", taiwan, lists.tw)):
+        if name == "tw2s":
+            log.append(f"OpenCC's tw2s on the words of TWVariantsRevPhrases and the characters of "
+                       f"TWVariantsRev: {len(entries)}")
+        else:
+            log.append(f"{name} entries: {len(entries)}")
         log += [f"  left out, {reason}: {n}" for reason, n in sorted(lists.left_out[name].items())]
         log.append(f"  candidate pairs: {len(pairs)} "
                    f"({lists.taiwan_forms[name]} with Taiwan forms for BIG5)")
@@ -395,13 +492,18 @@ def main():
                 f"{len(st_dropped & st_plain_right)}",
                 f"    shorter pairs give the same: "
                 f"{len(st_dropped - st_plain_right)}",
-                f"  kept: {len(st_glossary.words)}",
+                f"  put back, as a kept pair would match across their end: {len(st_put_back)}",
+                f"  kept: {len(st_glossary.words) - len(guards)}",
+                f"guard_words.txt: {len(guard_words)} words, {len(guards)} of them new pairs",
             ]
-        else:
+        elif name == "tw2s":
             log += [
+                f"  the same words under the views' mapped forms: {len(lists.tw_mapped)}",
+                "Traditional -> Simplified, TSPhrases and tw2s together:",
                 f"  dropped as changing no phrase's result in either order: {len(ts_dropped)}",
                 f"    the character table alone gets them right: "
                 f"{len(ts_dropped & ts_plain_right)}",
+                f"  put back, as a kept pair would match across their end: {len(ts_put_back)}",
                 f"  kept: {len(ts_glossary.words)}",
             ]
     log += [
@@ -418,6 +520,8 @@ def main():
         ("STPhrases read backwards", batch_g, ts_glossary, lists.st_backwards),
         ("TSPhrases", window, ts_glossary, lists.ts),
         ("STPhrases read backwards", window, ts_glossary, lists.st_backwards),
+        ("tw2s", batch_g, ts_glossary, lists.tw),
+        ("tw2s", window, ts_glossary, lists.tw),
     ]
     for list_name, chain, glossary, pairs in measures:
         log += [f"  {chain.name}, {list_name} ({len(pairs)} phrases):",

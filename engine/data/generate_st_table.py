@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Builds the Simplified/Traditional character table over GBK from OpenCC's dictionaries.
 
-Writes st_characters.inc (the table compiled into the engine) and st_table_log.txt (its
-figures) beside this script. Needs the Debian package opencc; uses only the standard library.
+Writes st_characters.inc (the table compiled into the engine), big5_counterparts.txt (the
+characters GBK-to-BIG5 must keep, for the tests) and st_table_log.txt (its figures) beside this
+script. Needs the Debian package opencc; uses only the standard library.
 
     python3 engine/data/generate_st_table.py
 """
@@ -16,6 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OPENCC_DIR = "/usr/share/opencc"
 TABLE_PATH = os.path.join(HERE, "st_characters.inc")
 LOG_PATH = os.path.join(HERE, "st_table_log.txt")
+COUNTERPARTS_PATH = os.path.join(HERE, "big5_counterparts.txt")
 
 
 def opencc_version():
@@ -67,6 +69,18 @@ def is_double_byte_gbk(code):
             and code[1] != 0x7F)
 
 
+def double_byte_characters(code_page):
+    """Every character that a lead byte and a trail byte of the code page decode to in glibc."""
+    codes = [bytes([lead, trail]) for lead in range(0x81, 0xFF) for trail in range(0x40, 0xFF)
+             if trail != 0x7F]
+    found = []
+    for decoded in glibc_convert(codes, code_page, "UTF-8"):
+        text = decoded.decode("utf-8")
+        if len(text) == 1 and not text.isascii():
+            found.append(text)
+    return found
+
+
 class Charsets:
     """Which characters GBK and BIG5 hold, as the runtime's glibc CP936 and CP950 decide."""
 
@@ -102,29 +116,92 @@ class Charsets:
         return all(c in self.gbk or (c.isascii() and c != "\n") for c in text)
 
 
-def build_st(st_chars, tw_variants, cs, big5_rule):
-    """Simplified -> Traditional: first candidate GBK holds, moved to a BIG5 one if needed."""
+def listed_characters(*maps):
+    """Every character that the maps (character -> [candidates]) name, as key or candidate."""
+    listed = set()
+    for entries in maps:
+        for key, candidates in entries.items():
+            listed.update([key] + candidates)
+    return listed
+
+
+def big5_candidates(c, first, st_map, ts_map, tw_variants):
+    """The forms OpenCC's lists give a character, in the order to try them for BIG5.
+
+    first is the form the table would use. Its Taiwan form comes before anything else, as it
+    keeps the meaning (爲 -> 為, 着 -> 著); then the character's own candidates; then the
+    candidates of its Simplified form (説 -> 说 -> 說, 榘 -> 矩) and that form itself; each
+    candidate is followed by its Taiwan form. The character itself comes last.
+    """
+    raw = [first] + st_map.get(c, [])
+    for simplified in ts_map.get(c, [])[:1]:
+        raw += st_map.get(simplified, []) + [simplified]
+    forms = tw_variants.get(first, []) + tw_variants.get(c, [])
+    for form in raw:
+        forms += [form] + tw_variants.get(form, [])
+    return [f for f in forms if len(f) == 1] + [c]
+
+
+def build_st(st_chars, ts_chars, tw_variants, cs, big5_rule):
+    """Simplified -> Traditional: first candidate GBK holds, moved to a BIG5 one if needed.
+
+    With the BIG5 rule, every character of OpenCC's character lists whose form BIG5 lacks (the
+    first candidate, or the character itself where it has none or is its own first candidate:
+    着, 爲, 説) is given the first of its other forms that GBK and BIG5 both hold, so that
+    GBK-to-BIG5 conversion keeps it instead of writing "?".
+    """
+    st_map = {k: v for k, v in st_chars if len(k) == 1}
+    ts_map = {k: v for k, v in ts_chars if len(k) == 1}
     table, replaced = {}, []
     for key, candidates in st_chars:
         if len(key) != 1 or key not in cs.gbk:
             continue
         usable = [c for c in candidates if len(c) == 1 and c in cs.gbk]
-        if not usable:
-            continue
-        choice = usable[0]
-        if big5_rule and choice != key and choice not in cs.big5:
-            # A Traditional character that BIG5 lacks turns into "?" on the way to BIG5. The Taiwan
-            # form of the same character keeps its meaning, so it comes before other candidates.
-            variants = tw_variants.get(choice, [])
-            alternatives = variants + [c for c in usable if c != choice]
-            better = next((c for c in alternatives if c in cs.gbk and c in cs.big5), None)
+        if usable:
+            table[key] = usable[0]
+    if big5_rule:
+        listed = listed_characters(st_map, ts_map, tw_variants)
+        for c in sorted(k for k in listed if k in cs.gbk):
+            first = table.get(c, c)
+            if first in cs.big5:
+                continue
+            # A Traditional character that BIG5 lacks turns into "?" on the way to BIG5.
+            better = next((f for f in big5_candidates(c, first, st_map, ts_map, tw_variants)
+                           if f in cs.gbk and f in cs.big5), None)
             if better is not None:
-                replaced.append((key, choice, better))
-                choice = better
-        # A first candidate equal to the key means OpenCC keeps the character in most words.
-        if choice != key:
-            table[key] = choice
-    return table, replaced
+                replaced.append((c, first, better))
+                table[c] = better
+    # A first candidate equal to the key means OpenCC keeps the character in most words.
+    return {k: v for k, v in table.items() if k != v}, replaced
+
+
+def big5_counterparts(st_chars, ts_chars, tw_variants, cs):
+    """Every GBK character that BIG5 lacks and for which OpenCC's lists give a form that GBK
+    and BIG5 both hold, with the first such form: the characters GBK-to-BIG5 must not lose."""
+    st_map = {k: v for k, v in st_chars if len(k) == 1}
+    ts_map = {k: v for k, v in ts_chars if len(k) == 1}
+    listed = listed_characters(st_map, ts_map, tw_variants)
+    found = {}
+    for c in sorted(k for k in listed if k in cs.gbk and k not in cs.big5):
+        first = next((f for f in st_map.get(c, []) if len(f) == 1 and f in cs.gbk), c)
+        # The first candidate when BIG5 holds it, as the table keeps it (娴 -> 嫺, not 嫻).
+        forms = [first] if first in cs.big5 else big5_candidates(c, first, st_map, ts_map,
+                                                                 tw_variants)
+        form = next((f for f in forms if f in cs.gbk and f in cs.big5), None)
+        if form is not None:
+            found[c] = form
+    return found
+
+
+def write_counterparts(path, version, counterparts, cs):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(f"# Generated by generate_st_table.py from OpenCC {version} "
+                "STCharacters/TSCharacters/TWVariants; do not edit.\n"
+                "# GBK characters that BIG5 lacks, each with the first form OpenCC's lists give\n"
+                "# it that GBK and BIG5 both hold: GBK-to-BIG5 conversion must write none of them\n"
+                "# as \"?\". One per line, UTF-8: the character, a tab, the form. Sorted by GBK code.\n")
+        for c in sorted(counterparts, key=lambda c: cs.gbk[c]):
+            f.write(f"{c}\t{counterparts[c]}\n")
 
 
 def build_ts(ts_chars, cs):
@@ -197,10 +274,13 @@ def main():
     chars.discard("\n")
     cs = Charsets(chars)
 
-    st, replaced = build_st(st_chars, tw_variants, cs, big5_rule=True)
-    st_plain, _ = build_st(st_chars, tw_variants, cs, big5_rule=False)
+    st, replaced = build_st(st_chars, ts_chars, tw_variants, cs, big5_rule=True)
+    st_plain, _ = build_st(st_chars, ts_chars, tw_variants, cs, big5_rule=False)
     ts = build_ts(ts_chars, cs)
     write_table(TABLE_PATH, version, st, ts, cs)
+    counterparts = big5_counterparts(st_chars, ts_chars, tw_variants, cs)
+    write_counterparts(COUNTERPARTS_PATH, version, counterparts, cs)
+    lost = sorted(c for c in counterparts if st.get(c, c) not in cs.big5)
 
     # TSPhrases lists only words that characters alone map wrongly, so it says little about
     # everyday text; STPhrases read backwards is the fairer Traditional -> Simplified measure.
@@ -220,6 +300,15 @@ def main():
          phrase_accuracy(ts_phrases, ts, cs)),
     ]
     no_big5 = sorted(v for v in set(st.values()) if v not in cs.big5)
+    # The whole of both code pages: what GBK-to-BIG5 still loses, and whether BIG5-to-GBK has
+    # the same fault (a BIG5 character GBK lacks would be lost before the mapping could help).
+    gbk_all = double_byte_characters("CP936")
+    big5_all = double_byte_characters("CP950")
+    whole = Charsets(set(gbk_all) | set(big5_all) | set(st.values()))
+    still_lost = [c for c in gbk_all if st.get(c, c) not in whole.big5]
+    ts_first = {k: v[0] for k, v in ts_chars if len(k) == 1}
+    big5_not_gbk = [c for c in big5_all if c not in whole.gbk]
+    big5_simplifiable = [c for c in big5_not_gbk if ts_first.get(c) in whole.gbk]
     round_trip = sum(1 for k, v in st.items() if ts.get(v, v) == k)
 
     lines = [
@@ -234,9 +323,24 @@ def main():
         "",
         f"First candidates replaced so that BIG5 holds the result: {len(replaced)}",
     ]
-    lines += [f"  {k} -> {first} replaced by {better}"
+    lines += [(f"  {k} -> {first} replaced by {better}" if first != k else
+               f"  {k}, kept as it is by OpenCC's lists, becomes {better}")
               + (" (so it stays as it is)" if better == k else "")
               for k, first, better in replaced]
+    lines += [
+        "",
+        f"GBK characters BIG5 lacks for which OpenCC's lists give a form BIG5 holds "
+        f"(big5_counterparts.txt): {len(counterparts)}",
+        f"  of them, ones the table still leaves BIG5 lacking: {len(lost)}"
+        + (" " + "".join(lost) if lost else ""),
+        f"Double-byte characters of GBK: {len(gbk_all)}; GBK-to-BIG5 still writes \"?\" for "
+        f"{len(still_lost)}, for which OpenCC's lists give no form BIG5 holds",
+        f"Double-byte characters of BIG5: {len(big5_all)}; GBK lacks {len(big5_not_gbk)} "
+        f"(user-defined and control codes, a few symbols), of which OpenCC's lists simplify to a character GBK holds "
+        f"{len(big5_simplifiable)}" + (" " + "".join(big5_simplifiable) if big5_simplifiable
+                                       else ""),
+        "",
+    ]
     lines += [
         f"Traditional values BIG5 lacks, with no candidate or Taiwan form it holds: "
         f"{len(no_big5)}",
@@ -255,7 +359,7 @@ def main():
               f"glibc {'-' if g is None else f'0x{g:04X}'}" for c, p, g in cs.python_disagrees]
     with open(LOG_PATH, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
-    print(f"wrote {TABLE_PATH} and {LOG_PATH}")
+    print(f"wrote {TABLE_PATH}, {COUNTERPARTS_PATH} and {LOG_PATH}")
 
 
 if __name__ == "__main__":

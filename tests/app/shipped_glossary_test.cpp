@@ -1,9 +1,11 @@
 // The glossary shipped with Morvane: what batch mode does with it, and the generated file's
-// own rules (every line a pair, GBK words, BIG5-clean Traditional words, longest keys first).
+// own rules (every line a pair, GBK words, BIG5-clean Traditional words, longest keys first);
+// and that GBK-to-BIG5 loses no character that BIG5 holds in another form.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/chinese_chain.h"
+#include "engine/chinese_map.h"
 #include "engine/glossary.h"
 #include "tests/test_text.h"
 
@@ -22,6 +26,10 @@ using test::Big5;
 using test::Gbk;
 
 const fs::path kShippedFile = fs::path(MORVANE_SOURCE_DIR) / "engine" / "data" / "GB-BIG5.txt";
+// Written by the character table's generator: GBK characters BIG5 lacks, each with the form
+// OpenCC's lists give it that BIG5 holds.
+const fs::path kCounterpartsFile =
+    fs::path(MORVANE_SOURCE_DIR) / "engine" / "data" / "big5_counterparts.txt";
 
 std::string ReadFile(const fs::path& path)
 {
@@ -99,6 +107,132 @@ TEST_F(ShippedGlossary, AnInstalledProgramReadsItFromItsShareFolder)
               Big5("軟體頭髮"));
 }
 
+// Shorter pairs of the glossary must not match across the end of a longer word: without the
+// word 标签 the walk would step to 签 and take 签名 from 标签|名称.
+TEST_F(ShippedGlossary, NoShorterPairMatchesAcrossAWordsEnd)
+{
+    struct Case {
+        const char* simplified; // UTF-8, fed as GBK
+        const char* traditional; // UTF-8, expected as BIG5
+    };
+    const Case cases[] = {
+        {"标签名称", "標籤名稱"},
+        {"特别强调", "特別強調"},
+        {"体系结构", "體系結構"},
+        {"控制图像", "控制圖像"},
+        {"此系统", "此系統"},
+        {"剩余月数", "剩餘月數"},
+        {"捷克克朗", "捷克克朗"},
+        {"经理发现", "經理發現"},
+        {"胚胎发育", "胚胎發育"},
+        {"请在标签名称一栏填写文件名。", "請在標籤名稱一欄填寫文件名。"},
+        {"报告特别强调了体系结构的重要性。", "報告特別強調了體系結構的重要性。"},
+        {"用控制图像分析此系统的剩余月数。", "用控制圖像分析此系統的剩餘月數。"},
+        {"价格以捷克克朗计，经理发现胚胎发育正常。", "價格以捷克克朗計，經理發現胚胎發育正常。"},
+    };
+    std::string source, expected;
+    for (const Case& c : cases) {
+        source += Gbk(c.simplified) + "\n";
+        expected += Big5(c.traditional) + "\n";
+    }
+    const std::string result = Convert(MORVANE_BINARY, "/B /T", source);
+    EXPECT_EQ(test::Utf8(result, kCodePageBig5), test::Utf8(expected, kCodePageBig5));
+}
+
+// BIG5 writes 著 for the 着 of Simplified text as well (跟著, 睡著); only words such as 著名
+// keep it. Both Traditional-to-Simplified orders: batch mode runs the glossary first, the
+// GB-BIG5 view after the character mapping.
+TEST_F(ShippedGlossary, TraditionalZheBecomesSimplifiedZhe)
+{
+    const std::string traditional = "跟著\n沿著\n接著\n睡著\n他跟著我沿著河邊走，接著就睡著了。\n"
+                                    "這本著名的著作影響顯著。\n";
+    const std::string simplified = "跟着\n沿着\n接着\n睡着\n他跟着我沿着河边走，接着就睡着了。\n"
+                                   "这本著名的著作影响显著。\n";
+    EXPECT_EQ(test::Utf8(Convert(MORVANE_BINARY, "/G /T", Big5(traditional)), kCodePageGbk),
+              simplified);
+
+    CGlossary glossary;
+    glossary.LoadText(ReadFile(kShippedFile));
+    Bytes text = Big5(traditional);
+    Big5ToGb(text, glossary, true, false);
+    EXPECT_EQ(test::Utf8(text, kCodePageGbk), simplified);
+}
+
+// The code point of a UTF-8 text that holds exactly one character, else 0.
+char32_t OnlyCodePoint(const std::string& utf8)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    if (n == 1 && b[0] < 0x80)
+        return b[0];
+    if (n == 2 && (b[0] & 0xE0) == 0xC0)
+        return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
+    if (n == 3 && (b[0] & 0xF0) == 0xE0)
+        return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
+    if (n == 4 && (b[0] & 0xF8) == 0xF0)
+        return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
+    return 0;
+}
+
+bool IsHan(char32_t c)
+{
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Every Han character of GBK, one per line, through GBK-to-BIG5 with and without the glossary:
+// none for which OpenCC's lists give a form BIG5 holds may come out as "?" (着, 爲, 説 did).
+TEST_F(ShippedGlossary, NoGbkCharacterWithABig5FormIsLost)
+{
+    std::map<std::string, std::string> counterparts; // UTF-8 character -> its BIG5 form
+    std::istringstream list(ReadFile(kCounterpartsFile));
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        counterparts[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    ASSERT_GT(counterparts.size(), 2000u) << kCounterpartsFile;
+
+    std::vector<std::string> han; // UTF-8
+    std::string source;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string utf8 = test::Utf8(gbk, kCodePageGbk);
+            if (trail == 0x7F || !IsHan(OnlyCodePoint(utf8)) || Gbk(utf8) != gbk)
+                continue;
+            han.push_back(utf8);
+            source += gbk + "\n";
+        }
+    }
+    ASSERT_GT(han.size(), 20000u);
+    const std::set<std::string> fed(han.begin(), han.end());
+    for (const auto& [character, form] : counterparts)
+        EXPECT_TRUE(fed.contains(character)) << character << " is no Han character of GBK";
+
+    for (const char* switches : {"/B", "/B /T"}) {
+        std::istringstream result(Convert(MORVANE_BINARY, switches, source));
+        std::string lost, wrong;
+        std::size_t n = 0;
+        for (std::string line; std::getline(result, line); ++n) {
+            ASSERT_LT(n, han.size()) << switches;
+            const auto found = counterparts.find(han[n]);
+            if (found == counterparts.end())
+                continue;
+            const std::string got = test::Utf8(line, kCodePageBig5);
+            if (got == "?")
+                lost += han[n];
+            else if (got != found->second)
+                wrong += han[n] + "->" + got + " ";
+        }
+        EXPECT_EQ(n, han.size()) << switches;
+        EXPECT_EQ(lost, "") << switches << ": written as \"?\"";
+        EXPECT_EQ(wrong, "") << switches << ": not the form the list gives";
+    }
+}
+
 // One pair line of the file: its words and the separator's directions.
 struct PairLine {
     std::string simplified;
@@ -146,6 +280,14 @@ bool IsBig5Clean(const std::string& gbkWord)
     return test::Utf8(Big5(utf8), kCodePageBig5) == utf8;
 }
 
+// True when the character mapping towards Simplified leaves the GBK text as it is.
+bool IsSimplifiedText(const std::string& gbk)
+{
+    Bytes mapped;
+    MapToSimplified(gbk, mapped);
+    return mapped == gbk;
+}
+
 TEST(ShippedGlossaryFile, EveryLineIsAUsablePairInLongestFirstOrder)
 {
     const std::string file = ReadFile(kShippedFile);
@@ -180,7 +322,12 @@ TEST(ShippedGlossaryFile, EveryLineIsAUsablePairInLongestFirstOrder)
         // A key must start with a two-byte character, or it never matches.
         EXPECT_GE(static_cast<unsigned char>(pair.simplified[0]), 0x80) << "line " << n + 1;
         EXPECT_GE(static_cast<unsigned char>(pair.traditional[0]), 0x80) << "line " << n + 1;
-        EXPECT_TRUE(IsBig5Clean(pair.traditional))
+        // A Traditional word that can be written towards BIG5 must be one BIG5 holds. A key used
+        // only towards Simplified may instead be text the character mapping has already
+        // simplified, which the views' order gives the glossary (显著 keeping its 著).
+        const bool written = pair.separator.find('>') != std::string::npos;
+        EXPECT_TRUE(IsBig5Clean(pair.traditional) ||
+                    (!written && IsSimplifiedText(pair.traditional)))
             << "line " << n + 1 << ": " << test::Utf8(pair.traditional, kCodePageGbk);
         if (pair.separator.find('>') != std::string::npos) {
             EXPECT_TRUE(keyLine[0].emplace(pair.simplified, n).second)

@@ -163,6 +163,23 @@ TEST(ChineseMapTest, PrefersTraditionalFormsThatBig5Holds) {
     }
 }
 
+// GBK characters that OpenCC's character lists keep as they are (着, 爲) or do not list as
+// Simplified (説) but that BIG5 lacks: the table gives each the form BIG5 holds, its Taiwan form
+// or the Traditional form of its Simplified one, so that GBK-to-BIG5 writes no "?" for them.
+TEST(ChineseMapTest, GivesCharactersBig5LacksTheFormItHolds) {
+    const MapCase kCases[] = {
+        {"着", "著"}, {"幺", "么"}, {"榘", "矩"}, {"爲", "為"}, {"説", "說"}, {"衆", "眾"},
+        {"啓", "啟"}, {"綫", "線"}, {"麪", "麵"}, {"峯", "峰"}, {"牀", "床"}, {"眞", "真"},
+        {"鷄", "雞"}, {"産", "產"}, {"閲", "閱"}, {"録", "錄"}, {"顔", "顏"}, {"絶", "絕"},
+        {"緑", "綠"},
+    };
+    for (const MapCase& c : kCases) {
+        EXPECT_FALSE(Big5Holds(c.source)) << c.source;
+        EXPECT_TRUE(Big5Holds(c.expected)) << c.expected;
+        EXPECT_EQ(Utf8(ToTraditional(Gbk(c.source))), c.expected) << c.source;
+    }
+}
+
 // --- Bytes that are not Simplified or Traditional characters -------------------------------
 
 TEST(ChineseMapTest, LeavesTextWithoutChineseCharactersAlone) {
@@ -276,10 +293,11 @@ TEST(ChineseMapTableTest, LookupChangesExactlyTheTablesKeys) {
 
 TEST(ChineseMapTableTest, TraditionalFormsMostlyMapBack) {
     // Not all: several Simplified characters can share one Traditional form's way back
-    // (鲇 → 鯰, but 鯰 → 鲶), so only the share is checked.
+    // (鲇 → 鯰, but 鯰 → 鲶), so only the share is checked. A key that is itself Traditional
+    // (爲 → 為, for BIG5) maps back to its own Simplified form (为).
     std::size_t back = 0;
     for (const GbkPair& pair : kSimplifiedToTraditional) {
-        back += SimplifiedOf(pair.to) == pair.from;
+        back += SimplifiedOf(pair.to) == SimplifiedOf(pair.from);
     }
     EXPECT_GE(back * 100, std::size(kSimplifiedToTraditional) * 98);
 }
