@@ -263,8 +263,8 @@ int CopyAttributes(const std::string& path, int fd)
     std::vector<char> names;
     while (true) {
         const ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP ? 0 : errno;
+        if (size < 0) // gone meanwhile, or a file system without attributes: nothing to keep
+            return errno == ENOTSUP || errno == ENOENT ? 0 : errno;
         names.resize(static_cast<std::size_t>(size) + 1);
         const ssize_t got = ::llistxattr(path.c_str(), names.data(), names.size());
         if (got >= 0) {
@@ -282,11 +282,8 @@ int CopyAttributes(const std::string& path, int fd)
             value.resize(static_cast<std::size_t>(size) + 1);
             size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
         }
-        if (size < 0) {
-            if (IsAcl(name))
-                return errno;
-            continue;
-        }
+        if (size < 0)
+            continue; // removed since listed
         if (::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(size), 0) != 0 &&
             IsAcl(name))
             return errno;
