@@ -136,6 +136,28 @@ TEST_F(BatchFaults, SourceRemovedWhileReadIsStillConvertedWhole)
     }
 }
 
+// Another program removes or replaces the destination while the conversion runs: the result
+// still takes its name, with the attributes of whatever is there at the end.
+TEST_F(BatchFaults, DestinationRemovedOrReplacedWhileConvertingStillGetsTheResult)
+{
+    const std::string text = GbkText(4 << 20);
+    Write("in.txt", text);
+    const std::string converted = Converted(text, 936, 65001);
+    for (const bool replaced : {false, true}) {
+        Write("out.txt", "old contents");
+        AfterFirstBlock hook([this, replaced] {
+            fs::remove(Path("out.txt"));
+            if (replaced)
+                Write("out.txt", "someone else's");
+        });
+        const BatchResult result =
+            RunCommandLine(Line("/X 936 65001", "in.txt", "out.txt"), glossary, hook.get());
+        ASSERT_EQ(result.exitCode, kExitOk) << replaced << ": " << result.message;
+        EXPECT_TRUE(Read("out.txt") == converted) << replaced;
+        ExpectOnlyFiles({"in.txt", "out.txt"});
+    }
+}
+
 TEST_F(BatchFaults, SourceCutShortWhileReadConvertsWhatWasReadOrFails)
 {
     // The replacement starts as its key does, so a text cut between the two characters still
