@@ -146,19 +146,22 @@ bool NamesDescriptor(const std::string& path, Descriptor& found)
             continue;
         }
         const std::string next = resolved + "/" + name;
+        const bool last = std::all_of(rest.begin(), rest.end(),
+                                      [](const std::string& part) { return part.empty(); });
+        const std::string directory = resolved.empty() ? "/" : resolved;
         struct stat info {};
-        if (::lstat(next.c_str(), &info) != 0)
+        const bool exists = ::lstat(next.c_str(), &info) == 0;
+        // A closed descriptor is named too: taking it then fails as a descriptor that is not open.
+        if ((!exists || S_ISLNK(info.st_mode)) && last && AllDigits(name) &&
+            IsDescriptorFolder(directory, found.owner)) {
+            found.number = std::atoi(name.c_str());
+            return true;
+        }
+        if (!exists)
             return false;
         if (!S_ISLNK(info.st_mode)) {
             resolved = next;
             continue;
-        }
-        const bool last = std::all_of(rest.begin(), rest.end(),
-                                      [](const std::string& part) { return part.empty(); });
-        const std::string directory = resolved.empty() ? "/" : resolved;
-        if (last && AllDigits(name) && IsDescriptorFolder(directory, found.owner)) {
-            found.number = std::atoi(name.c_str());
-            return true;
         }
         if (++links > 40)
             return false;

@@ -3,6 +3,7 @@
 // a name of any legal length.
 #include "app/batch_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -109,6 +110,29 @@ TEST_P(BatchShell, WritesIntoTheDescriptorAndLosesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchShell, testing::ValuesIn(ShellCases()),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A descriptor that is closed, or open only for reading, is no destination and no new file.
+TEST_F(BatchShell, DescriptorNotOpenForTheRunFailsAsSuch)
+{
+    Write("in.txt", kIn);
+    const int readOnly = ::open(Path("in.txt").c_str(), O_RDONLY);
+    ASSERT_GE(readOnly, 0);
+    const std::string closed = "/dev/fd/" + std::to_string(readOnly + 100);
+    CGlossary glossary;
+    for (const auto& [source, destination] :
+         std::vector<std::pair<std::string, std::string>>{
+             {Path("in.txt"), closed},
+             {Path("in.txt"), "/proc/self/fd/" + std::to_string(readOnly)},
+             {closed, Path("out.txt")}}) {
+        const BatchResult result = RunCommandLine(
+            "/B /S \"" + source + "\" /D \"" + destination + "\"", glossary);
+        EXPECT_EQ(result.exitCode, kExitFailure) << source << " " << destination;
+        EXPECT_NE(result.message.find("Bad file descriptor"), std::string::npos) << result.message;
+    }
+    ::close(readOnly);
+    EXPECT_EQ(Read("in.txt"), kIn);
+    ExpectOnlyFiles({"in.txt"});
+}
 
 class Replacing : public test::ScratchFolder {
   protected:
