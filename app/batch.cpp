@@ -6,6 +6,7 @@
 
 #include "app/batch_args.h"
 #include "app/batch_files.h"
+#include "app/batch_interrupt.h"
 #include "app/batch_progress.h"
 #include "app/batch_stream.h"
 #include "engine/codepage.h"
@@ -137,8 +138,10 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
         return Failure(kExitUsage, "/X: iconv cannot convert from code page " +
                                        std::to_string(args.sourceCodePage) + " to " +
                                        std::to_string(args.destinationCodePage));
+    // An interruption from here on leaves the destination as it was and no temporary file.
+    const InterruptExit interrupts;
     DestinationFile destination;
-    if (!destination.Open(args.destinationName, error))
+    if (!destination.Open(args.destinationName, error, &source))
         return Failure(kExitFailure, "cannot write the destination file " + error);
 
     if (progress != nullptr)

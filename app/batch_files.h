@@ -8,6 +8,10 @@
 
 namespace morvane {
 
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no file opened later
+// takes its number and is then taken for standard input, output or error.
+void KeepStandardDescriptorsOpen();
+
 // A source file read block by block.
 class SourceFile {
   public:
@@ -16,23 +20,36 @@ class SourceFile {
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
 
-    // Opens path for reading; a folder is refused. On failure returns false with error set.
+    // Opens path for reading; a folder is refused. "-" and a name of one of the process's open
+    // descriptors (/dev/stdin, /dev/fd/N) read that descriptor from where it stands. On failure
+    // returns false with error set.
     bool Open(const std::string& path, std::string& error);
-    // The size the file had when opened, 0 when it is not a regular file.
+    // The size left to read when opened, 0 when it is not a regular file.
     std::uint64_t Size() const { return size_; }
     // Reads the next block of at most maxBytes into block; an empty block means the end.
     bool Read(std::string& block, std::size_t maxBytes, std::string& error);
+    // True when the file read is the one with this device and inode number.
+    bool IsFile(std::uint64_t device, std::uint64_t inode) const;
 
   private:
     int fd_ = -1;
     std::string path_;
     std::uint64_t size_ = 0;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
-// The new contents of a destination, written block by block. A regular file (or a new one) is
-// written to a temporary file beside it that replaces it on Commit, so a failure leaves the old
-// file as it was; a symbolic link is followed, never replaced; an existing file that is not
-// regular (a device, a FIFO) is written into directly.
+// The new contents of a destination, written block by block; on failure before Commit the
+// destination is as it was.
+// - A regular file (or a new one) is written to an unnamed temporary file beside it, which takes
+//   its place on Commit, with the old file's owner, group, mode, ACLs and extended attributes.
+//   A file of more than one hard link is overwritten in place on Commit instead, so that all its
+//   names see the new contents.
+// - "-" and a name of an open descriptor (/dev/stdout, /dev/fd/N, /proc/<pid>/fd/N) are written
+//   into that descriptor where it stands; one that reads the source is written after the
+//   source is read.
+// - A symbolic link is followed, never replaced; an existing file that is not regular (a device,
+//   a FIFO) is written into directly.
 class DestinationFile {
   public:
     DestinationFile() = default;
@@ -41,21 +58,39 @@ class DestinationFile {
     DestinationFile(const DestinationFile&) = delete;
     DestinationFile& operator=(const DestinationFile&) = delete;
 
-    // Prepares writing to path. On failure returns false with error set.
-    bool Open(const std::string& path, std::string& error);
+    // Prepares writing to path; source, when given, is the file converted. On failure returns
+    // false with error set.
+    bool Open(const std::string& path, std::string& error, const SourceFile* source = nullptr);
     // Appends data.
     bool Write(std::string_view data, std::string& error);
     // Puts everything written in place as the destination's contents.
     bool Commit(std::string& error);
 
-  private:
-    bool Fail(int code, std::string& error);
+    // For tests: whether temporary files may be unnamed (O_TMPFILE); without, they are named
+    // as on a file system that has no unnamed files.
+    static void AllowUnnamedTemporaries(bool allow);
 
-    int fd_ = -1;
+  private:
+    // Direct: written into the destination itself. Replace: written to a temporary file that
+    // replaces the destination. CopyInto: written to a temporary file copied into out_ at the end.
+    enum class Way { Direct, Replace, CopyInto };
+
+    bool Fail(int code, std::string& error);
+    bool OpenDescriptor(const std::string& path, int owner, int number, const SourceFile* source,
+                        std::string& error);
+    bool MakeTemporary(const std::string& directory, std::string& error);
+    bool CommitReplacing(std::string& error);
+    bool CommitCopying(std::string& error);
+
+    Way way_ = Way::Direct;
+    int fd_ = -1;  // what Write writes to
+    int out_ = -1; // CopyInto: where the contents go at the end
+    bool inPlace_ = false; // CopyInto a whole file, not at a descriptor's position
     std::string target_;    // the file that gets the contents, links resolved
-    std::string temporary_; // empty when writing into the target directly
+    std::string temporary_; // a temporary file's name, while it has one
     unsigned mode_ = 0;
     bool replacing_ = false; // an existing file gets replaced
+    unsigned owner_ = 0, group_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t flushedUpTo_ = 0;
 };
@@ -64,10 +99,8 @@ class DestinationFile {
 // which file and why.
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error);
 
-// Writes data as the whole new contents of path. A regular file (or a new one) is written
-// to a temporary file beside it and renamed into place, so a failure leaves the old file as
-// it was; a symbolic link is followed, never replaced; an existing file that is not regular
-// (a device, a FIFO) is written into directly. On failure returns false with error set.
+// Writes data as the whole new contents of path, as DestinationFile does. On failure returns
+// false with error set.
 bool WriteFileReplacing(const std::string& path, std::string_view data, std::string& error);
 
 } // namespace morvane

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "app/batch_files.h"
 #include "app/batch_progress.h"
 #include "app/window_launch.h"
 #include "engine/glossary.h"
@@ -53,6 +54,8 @@ int RunBatchMode(const std::vector<std::string>& words)
 
 int main(int argc, char** argv)
 {
+    // Before any file is opened, so none takes the number of a closed standard descriptor.
+    morvane::KeepStandardDescriptorsOpen();
     if (argc <= 1)
         return morvane::LaunchWindowProgram(argv);
     morvane::g_nLanguage = morvane::GetDefaultLanguage();

@@ -4,8 +4,12 @@
 #include "app/batch.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app/batch_args.h"
+#include "app/batch_files.h"
 #include "app/batch_progress.h"
 #include "engine/chinese_chain.h"
 #include "engine/codepage.h"
@@ -128,6 +133,28 @@ TEST_F(BatchFaults, SourceRemovedWhileReadIsStillConvertedWhole)
         EXPECT_FALSE(fs::exists(Path("in.txt")));
         EXPECT_TRUE(Read("out.txt") == mode.whole(text)) << mode.line;
         ExpectOnlyFiles({"out.txt"});
+    }
+}
+
+// Another program removes or replaces the destination while the conversion runs: the result
+// still takes its name, with the attributes of whatever is there at the end.
+TEST_F(BatchFaults, DestinationRemovedOrReplacedWhileConvertingStillGetsTheResult)
+{
+    const std::string text = GbkText(4 << 20);
+    Write("in.txt", text);
+    const std::string converted = Converted(text, 936, 65001);
+    for (const bool replaced : {false, true}) {
+        Write("out.txt", "old contents");
+        AfterFirstBlock hook([this, replaced] {
+            fs::remove(Path("out.txt"));
+            if (replaced)
+                Write("out.txt", "someone else's");
+        });
+        const BatchResult result =
+            RunCommandLine(Line("/X 936 65001", "in.txt", "out.txt"), glossary, hook.get());
+        ASSERT_EQ(result.exitCode, kExitOk) << replaced << ": " << result.message;
+        EXPECT_TRUE(Read("out.txt") == converted) << replaced;
+        ExpectOnlyFiles({"in.txt", "out.txt"});
     }
 }
 
@@ -383,6 +410,143 @@ TEST_F(BatchFaults, EveryCodePageTheCommandLineAcceptsConverts)
         EXPECT_EQ(back.exitCode, kExitOk) << page << ": " << back.message;
     }
 }
+
+// Interrupted runs. The source is a FIFO that the test fills with more than a pipe holds and
+// keeps open: once the write returns, the run has read most of it, has its destination open
+// and waits for more, so a signal lands in the middle of the conversion every time.
+struct Interruption {
+    const char* name;
+    int signal;
+    bool destinationExists;
+    bool unnamedTemporaries; // false: this process forked, temporaries named as without O_TMPFILE
+};
+
+void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
+
+const Interruption kInterruptions[] = {
+    {"SigintNewDestination", SIGINT, false, true},
+    {"SigtermReplacing", SIGTERM, true, true},
+    {"SighupReplacing", SIGHUP, true, true},
+    {"SigkillReplacing", SIGKILL, true, true},
+    {"SigintNamedTemporary", SIGINT, true, false},
+    {"SigtermNamedTemporaryNewDestination", SIGTERM, false, false},
+    {"SighupNamedTemporary", SIGHUP, true, false},
+};
+
+class BatchInterrupted : public BatchFaults, public testing::WithParamInterface<Interruption> {
+  protected:
+    // The program, with the three signals handled as by default whatever this process does.
+    pid_t SpawnProgram(const std::vector<std::string>& words) const
+    {
+        std::vector<char*> argv{const_cast<char*>(MORVANE_BINARY)};
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults, none;
+        sigemptyset(&defaults);
+        sigemptyset(&none);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        pid_t child = -1;
+        EXPECT_EQ(::posix_spawn(&child, MORVANE_BINARY, nullptr, &attributes, argv.data(), environ),
+                  0);
+        posix_spawnattr_destroy(&attributes);
+        return child;
+    }
+
+    pid_t ForkConversion(const std::string& line)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+                std::signal(signal, SIG_DFL);
+            DestinationFile::AllowUnnamedTemporaries(false);
+            ::_exit(RunCommandLine(line, glossary).exitCode);
+        }
+        return child;
+    }
+
+    // Opens the FIFO once the run reads it, and writes bytes into it; -1 when the run ended first.
+    static int Feed(pid_t child, const std::string& fifo, const std::string& bytes)
+    {
+        int fd;
+        while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+            int status;
+            if (errno != ENXIO || ::waitpid(child, &status, WNOHANG) != 0)
+                return -1;
+            ::usleep(1000);
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n <= 0) {
+                ::close(fd);
+                return -1;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return fd;
+    }
+
+    std::set<std::string> Files() const
+    {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
+};
+
+TEST_P(BatchInterrupted, LeavesNoTemporaryAndTheDestinationAsItWas)
+{
+    const Interruption& c = GetParam();
+    std::signal(SIGPIPE, SIG_IGN);
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    std::set<std::string> before{"pipe"};
+    if (c.destinationExists) {
+        Write("out.txt", "old contents");
+        before.insert("out.txt");
+    }
+    const pid_t child =
+        c.unnamedTemporaries
+            ? SpawnProgram({"/X", "936", "65001", "/S", Path("pipe"), "/D", Path("out.txt")})
+            : ForkConversion(Line("/X 936 65001", "pipe", "out.txt"));
+    ASSERT_GT(child, 0);
+    const int fifo = Feed(child, Path("pipe"), GbkText(4 << 20));
+    ASSERT_GE(fifo, 0) << "the run ended before reading its source";
+    // Half-way: an unnamed temporary shows nowhere; a named one is beside the destination.
+    const std::set<std::string> during = Files();
+    if (c.unnamedTemporaries) {
+        EXPECT_EQ(during, before);
+    } else {
+        EXPECT_EQ(during.size(), before.size() + 1);
+        EXPECT_TRUE(std::any_of(during.begin(), during.end(),
+                                [](const std::string& name) { return name.starts_with(".morvane-"); }));
+    }
+    ASSERT_EQ(::kill(child, c.signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(fifo);
+    if (c.signal == SIGKILL) {
+        EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    }
+    EXPECT_EQ(Files(), before);
+    if (c.destinationExists) {
+        EXPECT_EQ(Read("out.txt"), "old contents");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchInterrupted, testing::ValuesIn(kInterruptions),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A file name whose last folder is one letter S or D ("notes/D") must not make the next switch
 // look like a name to quote.
