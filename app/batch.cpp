@@ -12,17 +12,10 @@
 #include "engine/conversion.h"
 #include "engine/glossary.h"
 #include "lang/lang.h"
+#include "lang/string_ids.h"
 
 namespace morvane {
 namespace {
-
-bool EndsWithFileSwitch(const std::string& word)
-{
-    if (word.size() < 2 || word[word.size() - 2] != '/')
-        return false;
-    const char letter = word.back();
-    return letter == 'S' || letter == 's' || letter == 'D' || letter == 'd';
-}
 
 BatchResult Failure(int exitCode, std::string message) { return {exitCode, std::move(message)}; }
 
@@ -51,35 +44,19 @@ Conversion ConversionOf(const BatchArguments& args, const CGlossary& glossary)
     return conversion;
 }
 
-bool UsesGlossary(const ParsedCommandLine& parsed) {
-    return parsed.ok && parsed.arguments.useGlossary &&
-           parsed.arguments.mode != BatchMode::CodePage;
+bool UsesGlossary(const BatchArguments& args)
+{
+    return args.useGlossary && args.mode != BatchMode::CodePage;
 }
 
-BatchResult CheckCodePage(const char* switchRole, int codePage)
+BatchResult CheckCodePage(std::uint32_t unknownTextId, int codePage)
 {
     if (IconvNameForCodePage(codePage) != nullptr)
         return {};
-    return Failure(kExitUsage, std::string("/X: unknown ") + switchRole + " code page " +
-                                   std::to_string(codePage));
+    return Failure(kExitUsage, FormatLangString(unknownTextId, {std::to_string(codePage)}));
 }
 
 } // namespace
-
-std::string JoinArguments(const std::vector<std::string>& words)
-{
-    std::string joined;
-    // A word taken as a file name is not a switch, even when it ends like one ("notes/D").
-    bool previousIsSwitch = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0)
-            joined += ' ';
-        const bool quote = previousIsSwitch && words[i].find('"') == std::string::npos;
-        joined += quote ? "\"" + words[i] + "\"" : words[i];
-        previousIsSwitch = !quote && EndsWithFileSwitch(words[i]);
-    }
-    return joined;
-}
 
 std::string UsageText()
 {
@@ -94,14 +71,15 @@ std::string UsageText()
 
 bool UsesGlossary(std::string_view arguments)
 {
-    return UsesGlossary(ParseCommandLine(arguments));
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    return parsed.ok && UsesGlossary(parsed.arguments);
 }
 
-void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary) {
-    const ParsedCommandLine parsed = ParseCommandLine(arguments);
-    if (!UsesGlossary(parsed))
-        return;
-    const Conversion conversion = ConversionOf(parsed.arguments, glossary);
+BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary)
+{
+    if (!UsesGlossary(args))
+        return {};
+    const Conversion conversion = ConversionOf(args, glossary);
     const std::jthread tables([&] {
         try {
             PrepareTables(conversion);
@@ -111,6 +89,7 @@ void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary) {
     });
     glossary.Load();
     PrepareGlossaryIndex(conversion); // while the tables are still being built
+    return {};
 }
 
 BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary,
@@ -119,11 +98,18 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.ok)
         return Failure(kExitUsage, parsed.error);
-    const BatchArguments& args = parsed.arguments;
+    return RunBatch(parsed.arguments, glossary, progress);
+}
+
+BatchResult RunBatch(const BatchArguments& args, const CGlossary& glossary,
+                     BatchProgress* progress)
+{
     if (args.mode == BatchMode::CodePage) {
-        if (BatchResult bad = CheckCodePage("source", args.sourceCodePage); bad.exitCode != 0)
+        if (BatchResult bad = CheckCodePage(IDS_BATCH_UNKNOWN_SOURCE_PAGE, args.sourceCodePage);
+            bad.exitCode != 0)
             return bad;
-        if (BatchResult bad = CheckCodePage("destination", args.destinationCodePage);
+        if (BatchResult bad =
+                CheckCodePage(IDS_BATCH_UNKNOWN_DESTINATION_PAGE, args.destinationCodePage);
             bad.exitCode != 0)
             return bad;
     }
@@ -131,15 +117,15 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
     std::string error;
     SourceFile source;
     if (!source.Open(args.sourceName, error))
-        return Failure(kExitFailure, "cannot read the source file " + error);
+        return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_READ_SOURCE, {error}));
     const std::unique_ptr<Stage> conversion = MakeConversion(ConversionOf(args, glossary));
     if (!conversion) // the C library lacks a table it names (HZ, say)
-        return Failure(kExitUsage, "/X: iconv cannot convert from code page " +
-                                       std::to_string(args.sourceCodePage) + " to " +
-                                       std::to_string(args.destinationCodePage));
+        return Failure(kExitUsage, FormatLangString(IDS_BATCH_ICONV_CANNOT_CONVERT,
+                                                    {std::to_string(args.sourceCodePage),
+                                                     std::to_string(args.destinationCodePage)}));
     DestinationFile destination;
     if (!destination.Open(args.destinationName, error))
-        return Failure(kExitFailure, "cannot write the destination file " + error);
+        return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_WRITE_DESTINATION, {error}));
 
     if (progress != nullptr)
         progress->Start(source.Size());
@@ -153,11 +139,13 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
     if (progress != nullptr)
         progress->Finish(converted); // a shown line is ended before any message
     if (outcome.status == StreamOutcome::Status::ReadFailed)
-        return Failure(kExitFailure, "cannot read the source file " + outcome.error);
+        return Failure(kExitFailure,
+                       FormatLangString(IDS_BATCH_CANNOT_READ_SOURCE, {outcome.error}));
     if (outcome.status == StreamOutcome::Status::WriteFailed)
-        return Failure(kExitFailure, "cannot write the destination file " + outcome.error);
+        return Failure(kExitFailure,
+                       FormatLangString(IDS_BATCH_CANNOT_WRITE_DESTINATION, {outcome.error}));
     if (!destination.Commit(error))
-        return Failure(kExitFailure, "cannot write the destination file " + error);
+        return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_WRITE_DESTINATION, {error}));
     return {};
 }
 
