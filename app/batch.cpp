@@ -2,6 +2,8 @@
 // which is replaced in one step at the end.
 #include "app/batch.h"
 
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "app/batch_args.h"
@@ -11,6 +13,7 @@
 #include "engine/codepage.h"
 #include "engine/conversion.h"
 #include "engine/glossary.h"
+#include "engine/glossary_location.h"
 #include "lang/lang.h"
 #include "lang/string_ids.h"
 
@@ -79,6 +82,10 @@ BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary)
 {
     if (!UsesGlossary(args))
         return {};
+    const std::string path = GlossaryReadPath();
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing))
+        return {}; // neither the user's glossary nor a shipped one: no pairs to apply
     const Conversion conversion = ConversionOf(args, glossary);
     const std::jthread tables([&] {
         try {
@@ -87,7 +94,9 @@ BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary)
             // Making the conversion builds them again, and reports what fails then.
         }
     });
-    glossary.Load();
+    std::string error;
+    if (!glossary.LoadFile(path, &error))
+        return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_READ_GLOSSARY, {error}));
     PrepareGlossaryIndex(conversion); // while the tables are still being built
     return {};
 }

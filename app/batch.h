@@ -35,7 +35,8 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
 bool UsesGlossary(std::string_view arguments);
 
 // Loads glossary when the conversion that args ask for uses it, and meanwhile builds the
-// conversion's other tables on another thread.
+// conversion's other tables on another thread. No glossary file at all (neither the user's nor
+// a shipped one) is an empty glossary; one that is there but cannot be read fails the run.
 BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary);
 
 // The usage text of the current language, with plain line feeds.

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,83 @@ TEST_F(BatchMode, RepeatedFileSwitchOrCodePageOutOfRangeIsAUsageError)
         ExpectOnlyFiles({"in.txt"});
     }
 }
+
+// /T with a glossary file that is there but cannot be read fails the run with the file and the
+// reason; with none at all (neither the user's nor a shipped one) the run goes on without.
+struct GlossaryCase {
+    const char* name;
+    // Makes the user's glossary at path; false when this case cannot be set up here.
+    bool (*make)(const std::string& path);
+    int status;
+    const char* reason; // "" for a run that succeeds
+    const char* output; // of 软件 through /B /T, in UTF-8
+};
+
+void PrintTo(const GlossaryCase& c, std::ostream* os) { *os << c.name; }
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    return true;
+}
+
+const GlossaryCase kGlossaries[] = {
+    {"Folder", [](const std::string& path) { return fs::create_directory(path); }, kExitFailure,
+     "not a regular file", ""},
+    {"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+     kExitFailure, "not a regular file", ""},
+    {"DevZero",
+     [](const std::string& path) {
+         fs::create_symlink("/dev/zero", path);
+         return true;
+     },
+     kExitFailure, "not a regular file", ""},
+    {"ReadFails", // a regular file by its type, whose first read fails
+     [](const std::string& path) {
+         fs::create_symlink("/proc/self/mem", path);
+         return true;
+     },
+     kExitFailure, "Input/output error", ""},
+    {"NoPermission",
+     [](const std::string& path) {
+         WriteFile(path, Gbk("软件<>軟體\r\n"));
+         fs::permissions(path, fs::perms::none);
+         return ::geteuid() != 0; // root reads it all the same
+     },
+     kExitFailure, "Permission denied", ""},
+    {"Missing", [](const std::string&) { return true; }, kExitOk, "", "軟件"},
+    {"Readable", [](const std::string& path) { return WriteFile(path, Gbk("软件<>軟體\r\n")); },
+     kExitOk, "", "軟體"},
+};
+
+class GlossaryFile : public BatchMode, public testing::WithParamInterface<GlossaryCase> {};
+
+TEST_P(GlossaryFile, UnreadableFailsMissingIsEmpty)
+{
+    const GlossaryCase& c = GetParam();
+    fs::create_directories(Path("work"));
+    fs::create_directories(Path("config/Morvane"));
+    fs::create_directories(Path("no-shipped"));
+    const std::string glossaryPath = Path("config/Morvane/GB-BIG5.txt");
+    if (!c.make(glossaryPath))
+        GTEST_SKIP() << "cannot be set up for this user";
+    Write("work/gb.txt", Gbk("软件"));
+    const Process p = RunProgramWith(std::string(kBatchEnvironment) + " XDG_CONFIG_HOME=" +
+                                         Path("config") + " MORVANE_DATA_DIR=" + Path("no-shipped"),
+                                     "/B /T /S gb.txt /D big5.txt", dir.string(), Path("work"));
+    EXPECT_EQ(p.status, c.status) << p.err;
+    if (c.status == kExitOk) {
+        EXPECT_EQ(p.err, "");
+        EXPECT_EQ(Read("work/big5.txt"), Big5(c.output));
+        return;
+    }
+    EXPECT_EQ(FirstLine(p.err),
+              "morvane: cannot read the glossary file " + glossaryPath + ": " + c.reason);
+    EXPECT_FALSE(fs::exists(Path("work/big5.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GlossaryFile, testing::ValuesIn(kGlossaries),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace morvane
