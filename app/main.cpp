@@ -62,8 +62,8 @@ int RunBatchMode(const std::vector<std::string>& words)
 
 int main(int argc, char** argv)
 {
+    morvane::g_nLanguage = morvane::GetDefaultLanguage();
     if (argc <= 1)
         return morvane::LaunchWindowProgram(argv);
-    morvane::g_nLanguage = morvane::GetDefaultLanguage();
     return RunBatchMode(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -266,13 +266,65 @@ TEST_F(BatchMode, ProgramPrintsHelpOnRequest)
     }
 }
 
+// Without a display the window cannot open: one line says so and where batch mode is, never
+// the window toolkit's abort.
+struct DisplayCase {
+    const char* name;
+    const char* env;
+    const char* said;
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+
+const DisplayCase kNoDisplay[] = {
+    {"NoneSet", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LANG=C LC_ALL= LC_MESSAGES=",
+     "cannot open the window: there is no display (DISPLAY and WAYLAND_DISPLAY are not set)"},
+    {"EmptyDisplay", "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY= LANG=C LC_ALL= LC_MESSAGES=",
+     "there is no display"},
+    {"ServerNotThere",
+     "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 LANG=C LC_ALL= LC_MESSAGES=",
+     "cannot open the window: the display cannot be reached (DISPLAY=:987)"},
+    {"WaylandNotThere",
+     "-u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=no-such-wayland LANG=C LC_ALL= LC_MESSAGES=",
+     "(WAYLAND_DISPLAY=no-such-wayland)"},
+    {"XcbChosenWithoutServer",
+     "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LANG=C LC_ALL= LC_MESSAGES=",
+     "(QT_QPA_PLATFORM=xcb)"},
+    {"TraditionalChinese",
+     "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LANG=zh_TW.UTF-8 LC_ALL= LC_MESSAGES=",
+     "無法開啟視窗：沒有顯示器"},
+    {"SimplifiedChinese",
+     "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 LANG=zh_CN.UTF-8 LC_ALL= LC_MESSAGES=",
+     "无法打开窗口：无法连接显示器（DISPLAY=:987）"},
+};
+
+class NoDisplay : public BatchMode, public testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(NoDisplay, ProgramWithoutArgumentsSaysSoInOneLine)
+{
+    const DisplayCase& c = GetParam();
+    const Process p = RunProgramWith(c.env, "", dir.string());
+    EXPECT_EQ(p.status, kExitFailure) << p.err;
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+    EXPECT_EQ(p.err.rfind("morvane: ", 0), 0u) << p.err;
+    EXPECT_NE(p.err.find(c.said), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("morvane --help"), std::string::npos) << p.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoDisplay, testing::ValuesIn(kNoDisplay),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(BatchMode, ProgramWithoutArgumentsNamesAMissingWindowProgram)
 {
     // A copy of the program alone in a folder: no window program beside it or in libexec.
     const std::string alone = Path("bin/morvane");
     fs::create_directories(Path("bin"));
     fs::copy_file(MORVANE_BINARY, alone);
-    const int raw = std::system((alone + " >" + Path("out") + " 2>" + Path("err")).c_str());
+    // A platform chosen by name is tried even without a display: it may need none.
+    const int raw = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " +
+                                 alone + " >" + Path("out") + " 2>" + Path("err"))
+                                    .c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), kExitFailure);
     const std::string err = Read("err");
