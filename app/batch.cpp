@@ -2,6 +2,8 @@
 // which is replaced in one step at the end.
 #include "app/batch.h"
 
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "app/batch_args.h"
@@ -12,18 +14,12 @@
 #include "engine/codepage.h"
 #include "engine/conversion.h"
 #include "engine/glossary.h"
+#include "engine/glossary_location.h"
 #include "lang/lang.h"
+#include "lang/string_ids.h"
 
 namespace morvane {
 namespace {
-
-bool EndsWithFileSwitch(const std::string& word)
-{
-    if (word.size() < 2 || word[word.size() - 2] != '/')
-        return false;
-    const char letter = word.back();
-    return letter == 'S' || letter == 's' || letter == 'D' || letter == 'd';
-}
 
 BatchResult Failure(int exitCode, std::string message) { return {exitCode, std::move(message)}; }
 
@@ -52,35 +48,19 @@ Conversion ConversionOf(const BatchArguments& args, const CGlossary& glossary)
     return conversion;
 }
 
-bool UsesGlossary(const ParsedCommandLine& parsed) {
-    return parsed.ok && parsed.arguments.useGlossary &&
-           parsed.arguments.mode != BatchMode::CodePage;
+bool UsesGlossary(const BatchArguments& args)
+{
+    return args.useGlossary && args.mode != BatchMode::CodePage;
 }
 
-BatchResult CheckCodePage(const char* switchRole, int codePage)
+BatchResult CheckCodePage(std::uint32_t unknownTextId, int codePage)
 {
     if (IconvNameForCodePage(codePage) != nullptr)
         return {};
-    return Failure(kExitUsage, std::string("/X: unknown ") + switchRole + " code page " +
-                                   std::to_string(codePage));
+    return Failure(kExitUsage, FormatLangString(unknownTextId, {std::to_string(codePage)}));
 }
 
 } // namespace
-
-std::string JoinArguments(const std::vector<std::string>& words)
-{
-    std::string joined;
-    // A word taken as a file name is not a switch, even when it ends like one ("notes/D").
-    bool previousIsSwitch = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0)
-            joined += ' ';
-        const bool quote = previousIsSwitch && words[i].find('"') == std::string::npos;
-        joined += quote ? "\"" + words[i] + "\"" : words[i];
-        previousIsSwitch = !quote && EndsWithFileSwitch(words[i]);
-    }
-    return joined;
-}
 
 std::string UsageText()
 {
@@ -95,14 +75,19 @@ std::string UsageText()
 
 bool UsesGlossary(std::string_view arguments)
 {
-    return UsesGlossary(ParseCommandLine(arguments));
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    return parsed.ok && UsesGlossary(parsed.arguments);
 }
 
-void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary) {
-    const ParsedCommandLine parsed = ParseCommandLine(arguments);
-    if (!UsesGlossary(parsed))
-        return;
-    const Conversion conversion = ConversionOf(parsed.arguments, glossary);
+BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary)
+{
+    if (!UsesGlossary(args))
+        return {};
+    const std::string path = GlossaryReadPath();
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing))
+        return {}; // neither the user's glossary nor a shipped one: no pairs to apply
+    const Conversion conversion = ConversionOf(args, glossary);
     const std::jthread tables([&] {
         try {
             PrepareTables(conversion);
@@ -110,8 +95,11 @@ void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary) {
             // Making the conversion builds them again, and reports what fails then.
         }
     });
-    glossary.Load();
+    std::string error;
+    if (!glossary.LoadFile(path, &error))
+        return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_READ_GLOSSARY, {error}));
     PrepareGlossaryIndex(conversion); // while the tables are still being built
+    return {};
 }
 
 BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary,
@@ -120,11 +108,18 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.ok)
         return Failure(kExitUsage, parsed.error);
-    const BatchArguments& args = parsed.arguments;
+    return RunBatch(parsed.arguments, glossary, progress);
+}
+
+BatchResult RunBatch(const BatchArguments& args, const CGlossary& glossary,
+                     BatchProgress* progress)
+{
     if (args.mode == BatchMode::CodePage) {
-        if (BatchResult bad = CheckCodePage("source", args.sourceCodePage); bad.exitCode != 0)
+        if (BatchResult bad = CheckCodePage(IDS_BATCH_UNKNOWN_SOURCE_PAGE, args.sourceCodePage);
+            bad.exitCode != 0)
             return bad;
-        if (BatchResult bad = CheckCodePage("destination", args.destinationCodePage);
+        if (BatchResult bad =
+                CheckCodePage(IDS_BATCH_UNKNOWN_DESTINATION_PAGE, args.destinationCodePage);
             bad.exitCode != 0)
             return bad;
     }
@@ -132,17 +127,17 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
     std::string error;
     SourceFile source;
     if (!source.Open(args.sourceName, error))
-        return Failure(kExitFailure, "cannot read the source file " + error);
+        return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_READ_SOURCE, {error}));
     const std::unique_ptr<Stage> conversion = MakeConversion(ConversionOf(args, glossary));
     if (!conversion) // the C library lacks a table it names (HZ, say)
-        return Failure(kExitUsage, "/X: iconv cannot convert from code page " +
-                                       std::to_string(args.sourceCodePage) + " to " +
-                                       std::to_string(args.destinationCodePage));
+        return Failure(kExitUsage, FormatLangString(IDS_BATCH_ICONV_CANNOT_CONVERT,
+                                                    {std::to_string(args.sourceCodePage),
+                                                     std::to_string(args.destinationCodePage)}));
     // An interruption from here on leaves the destination as it was and no temporary file.
     const InterruptExit interrupts;
     DestinationFile destination;
     if (!destination.Open(args.destinationName, error, &source))
-        return Failure(kExitFailure, "cannot write the destination file " + error);
+        return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_WRITE_DESTINATION, {error}));
 
     if (progress != nullptr)
         progress->Start(source.Size());
@@ -156,11 +151,13 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
     if (progress != nullptr)
         progress->Finish(converted); // a shown line is ended before any message
     if (outcome.status == StreamOutcome::Status::ReadFailed)
-        return Failure(kExitFailure, "cannot read the source file " + outcome.error);
+        return Failure(kExitFailure,
+                       FormatLangString(IDS_BATCH_CANNOT_READ_SOURCE, {outcome.error}));
     if (outcome.status == StreamOutcome::Status::WriteFailed)
-        return Failure(kExitFailure, "cannot write the destination file " + outcome.error);
+        return Failure(kExitFailure,
+                       FormatLangString(IDS_BATCH_CANNOT_WRITE_DESTINATION, {outcome.error}));
     if (!destination.Commit(error))
-        return Failure(kExitFailure, "cannot write the destination file " + error);
+        return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_WRITE_DESTINATION, {error}));
     return {};
 }
 

@@ -3,10 +3,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace morvane {
 
+struct BatchArguments;
 class BatchProgress;
 class CGlossary;
 
@@ -21,23 +21,23 @@ struct BatchResult {
     std::string message;
 };
 
-// Joins the program's words into the one argument string the grammar reads: single blanks
-// between words, and double quotes around a word right after one ending in /S or /D that
-// holds no double quote itself.
-std::string JoinArguments(const std::vector<std::string>& words);
+// Converts the source file of args into its destination file, block by block, reporting to
+// progress when given. The destination is replaced only once the whole result is written.
+BatchResult RunBatch(const BatchArguments& args, const CGlossary& glossary,
+                     BatchProgress* progress = nullptr);
 
-// Parses the argument string and converts the source file into the destination file, block
-// by block, reporting to progress when given. The destination is replaced only once the whole
-// result is written.
+// Parses the argument string (a command line given as one word) and runs it as RunBatch does;
+// a command line that cannot be used gives kExitUsage and the reason.
 BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary,
                            BatchProgress* progress = nullptr);
 
 // True when the conversion that arguments ask for uses the glossary, which then needs loading.
 bool UsesGlossary(std::string_view arguments);
 
-// Loads glossary when the conversion that arguments ask for uses it, and meanwhile builds the
-// conversion's other tables on another thread.
-void LoadGlossaryFor(std::string_view arguments, CGlossary& glossary);
+// Loads glossary when the conversion that args ask for uses it, and meanwhile builds the
+// conversion's other tables on another thread. No glossary file at all (neither the user's nor
+// a shipped one) is an empty glossary; one that is there but cannot be read fails the run.
+BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary);
 
 // The usage text of the current language, with plain line feeds.
 std::string UsageText();

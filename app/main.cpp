@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "app/batch_args.h"
 #include "app/batch_files.h"
 #include "app/batch_progress.h"
 #include "app/window_launch.h"
@@ -24,6 +25,13 @@ bool IsHelpRequest(const std::vector<std::string>& words)
     return words.size() == 1 && (words[0] == "-h" || words[0] == "--help" || words[0] == "/?");
 }
 
+// One line saying what was wrong, then the usage text, on standard error.
+int Fail(const morvane::BatchResult& result)
+{
+    std::fprintf(stderr, "morvane: %s\n\n%s", result.message.c_str(), morvane::UsageText().c_str());
+    return result.exitCode;
+}
+
 int RunBatchMode(const std::vector<std::string>& words)
 {
     if (IsVersionRequest(words)) {
@@ -34,20 +42,21 @@ int RunBatchMode(const std::vector<std::string>& words)
         std::fputs(morvane::UsageText().c_str(), stdout);
         return morvane::kExitOk;
     }
+    const morvane::ParsedCommandLine parsed = morvane::ParseCommandWords(words);
+    if (!parsed.ok)
+        return Fail({morvane::kExitUsage, parsed.error});
     // Before the glossary and the conversion's tables and buffers fill it.
     morvane::BackHeapWithLargePages();
-    const std::string arguments = morvane::JoinArguments(words);
     // Reading the glossary costs time a code page step does not need.
-    morvane::LoadGlossaryFor(arguments, morvane::g_glossary);
+    if (const morvane::BatchResult loaded =
+            morvane::LoadGlossaryFor(parsed.arguments, morvane::g_glossary);
+        loaded.exitCode != morvane::kExitOk)
+        return Fail(loaded);
     // A progress line on a terminal only; never in pipes or logs.
     morvane::BatchProgress progress = morvane::BatchProgress::ForStandardError();
     const morvane::BatchResult result =
-        morvane::RunCommandLine(arguments, morvane::g_glossary, &progress);
-    if (result.exitCode != morvane::kExitOk) {
-        std::fprintf(stderr, "morvane: %s\n\n%s", result.message.c_str(),
-                     morvane::UsageText().c_str());
-    }
-    return result.exitCode;
+        morvane::RunBatch(parsed.arguments, morvane::g_glossary, &progress);
+    return result.exitCode == morvane::kExitOk ? result.exitCode : Fail(result);
 }
 
 } // namespace
@@ -56,8 +65,8 @@ int main(int argc, char** argv)
 {
     // Before any file is opened, so none takes the number of a closed standard descriptor.
     morvane::KeepStandardDescriptorsOpen();
+    morvane::g_nLanguage = morvane::GetDefaultLanguage();
     if (argc <= 1)
         return morvane::LaunchWindowProgram(argv);
-    morvane::g_nLanguage = morvane::GetDefaultLanguage();
     return RunBatchMode(std::vector<std::string>(argv + 1, argv + argc));
 }

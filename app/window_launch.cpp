@@ -3,17 +3,42 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include "app/batch.h"
+#include "lang/lang.h"
+#include "lang/string_ids.h"
 
 namespace morvane {
 
+namespace {
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// False when no window can open. A platform chosen by name (offscreen, say) decides for
+// itself whether it needs a display.
+bool MayHaveDisplay()
+{
+    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int LaunchWindowProgram(char** argv) {
     namespace fs = std::filesystem;
+    // Without a display the window toolkit can only abort; say so, and where batch mode is.
+    if (!MayHaveDisplay()) {
+        std::fprintf(stderr, "morvane: %s\n", FormatLangString(IDS_NO_DISPLAY).c_str());
+        return kExitFailure;
+    }
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error) {

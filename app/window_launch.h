@@ -6,7 +6,7 @@ namespace morvane {
 
 // Replaces this process with the window program found beside this one (the build folder) or
 // in the installed libexec folder, passing argv on. Returns only on failure, with the exit
-// status after printing why on standard error.
+// status after printing why on standard error; without a display it does not try.
 int LaunchWindowProgram(char** argv);
 
 } // namespace morvane

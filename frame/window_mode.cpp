@@ -5,6 +5,7 @@
 
 #include "engine/glossary.h"
 #include "frame/main_frame.h"
+#include "frame/platform_start.h"
 #include "frame/qt_translation.h"
 #include "frame/toolbar_images.h"
 #include "frame/window_placement.h"
@@ -14,7 +15,9 @@
 namespace morvane {
 
 int RunWindowMode(int argc, char** argv) {
+    PlatformStartGuard platformStart;
     QApplication app(argc, argv);
+    platformStart.Started();
     QApplication::setWindowIcon(AppIcon());
     InstallQtTranslation(g_nLanguage);
     // A missing glossary file is an empty glossary; the glossary view reports a file

@@ -1,5 +1,4 @@
-// The batch command line: the scanner on any bytes, and the joining of separate words into the
-// one string the scanner reads.
+// The batch command line: the scanner on any bytes, as one string and as separate words.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,8 +12,9 @@ using namespace morvane;
 
 namespace {
 
-// What every accepted command line has, whatever bytes it came from.
-void CheckAccepted(const ParsedCommandLine& parsed)
+// What every accepted command line has, whatever bytes it came from; a name read from a
+// string is quoted there, so it never holds a quote.
+void CheckAccepted(const ParsedCommandLine& parsed, bool fromOneString)
 {
     if (!parsed.ok) {
         if (parsed.error.empty())
@@ -26,12 +26,15 @@ void CheckAccepted(const ParsedCommandLine& parsed)
         fuzz::Violated("accepted without a mode");
     if (args.sourceName.empty() || args.destinationName.empty())
         fuzz::Violated("accepted without both file names");
-    if (args.sourceName.find('"') != std::string::npos ||
-        args.destinationName.find('"') != std::string::npos)
+    if (fromOneString && (args.sourceName.find('"') != std::string::npos ||
+                          args.destinationName.find('"') != std::string::npos))
         fuzz::Violated("a quoted name holds a double quote");
     if (args.mode == BatchMode::CodePage &&
         (args.sourceCodePage == 0 || args.destinationCodePage == 0))
         fuzz::Violated("/X accepted with a code page of 0");
+    if (args.sourceCodePage > kLargestCodePage || args.destinationCodePage > kLargestCodePage ||
+        args.sourceCodePage < 0 || args.destinationCodePage < 0)
+        fuzz::Violated("/X accepted with a code page out of range");
 }
 
 // The words a program would be given: the input cut at NUL bytes.
@@ -49,33 +52,31 @@ std::vector<std::string> Words(std::string_view data)
     return words;
 }
 
-// A name JoinArguments can carry: not empty and without a double quote.
-bool PlainName(const std::string& word)
-{
-    return !word.empty() && word.find('"') == std::string::npos;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
-    CheckAccepted(ParseCommandLine(data));
+    const ParsedCommandLine line = ParseCommandLine(data);
+    CheckAccepted(line, true);
+    // A command line given as one word is read as the string.
+    const ParsedCommandLine oneWord = ParseCommandWords({std::string(data)});
+    if (oneWord.ok != line.ok)
+        fuzz::Violated("one word and the same string parse differently");
+    fuzz::ExpectSame("error of one word", oneWord.error, line.error);
 
     const std::vector<std::string> words = Words(data);
-    const std::string joined = JoinArguments(words);
-    CheckAccepted(ParseCommandLine(joined));
+    CheckAccepted(ParseCommandWords(words), false);
 
-    // Two words without a double quote, given as the file names of separate words, come back
-    // from the scanner exactly, whatever blanks, slashes or switch letters they hold.
-    if (words.size() >= 2 && PlainName(words[0]) && PlainName(words[1])) {
-        const ParsedCommandLine parsed =
-            ParseCommandLine(JoinArguments({"/B", "/S", words[0], "/D", words[1]}));
+    // Two words given as the file names of separate words come back from the scanner exactly,
+    // whatever blanks, quotes, slashes or switch letters they hold.
+    if (words.size() >= 2 && !words[0].empty() && !words[1].empty()) {
+        const ParsedCommandLine parsed = ParseCommandWords({"/B", "/S", words[0], "/D", words[1]});
         if (!parsed.ok)
-            fuzz::Violated("joined file names are refused");
-        fuzz::ExpectSame("source name through JoinArguments", parsed.arguments.sourceName, words[0]);
-        fuzz::ExpectSame("destination name through JoinArguments",
-                         parsed.arguments.destinationName, words[1]);
+            fuzz::Violated("file names given as words are refused");
+        fuzz::ExpectSame("source name given as a word", parsed.arguments.sourceName, words[0]);
+        fuzz::ExpectSame("destination name given as a word", parsed.arguments.destinationName,
+                         words[1]);
     }
     return 0;
 }

@@ -65,6 +65,24 @@ const char* GetLangString(std::uint32_t nID) { return FindInCurrent(g_stringTabl
 
 const char* GetLangMenuString(std::uint32_t nID) { return FindInCurrent(g_menuTables, nID); }
 
+std::string FormatLangString(std::uint32_t nID, std::initializer_list<std::string_view> args) {
+    const char* pszText = GetLangString(nID);
+    if (pszText == nullptr)
+        return {};
+    const std::string_view text = pszText;
+    std::string result;
+    auto next = args.begin();
+    std::size_t nFrom = 0;
+    for (std::size_t nAt;
+         next != args.end() && (nAt = text.find("%s", nFrom)) != std::string_view::npos;
+         nFrom = nAt + 2) {
+        result.append(text, nFrom, nAt - nFrom);
+        result.append(*next++);
+    }
+    result.append(text, nFrom);
+    return result;
+}
+
 int LoadStringHook(std::uint32_t nID, char* pszBuffer, int nBufferSize) {
     if (pszBuffer == nullptr || nBufferSize <= 0)
         return 0;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace morvane {
@@ -41,6 +43,10 @@ int GetDefaultLanguage();
 const char* GetLangString(std::uint32_t nID);
 // The text of a menu command id in the current language, or null.
 const char* GetLangMenuString(std::uint32_t nID);
+
+// The text of nID in the current language with each "%s" replaced by the next of args, in
+// order; "" when the id has no text. What args hold is never read as a placeholder.
+std::string FormatLangString(std::uint32_t nID, std::initializer_list<std::string_view> args = {});
 
 // Fills buffer (size bytes, at least 1) with the text of nID, cut to size - 1 bytes, and
 // a NUL; returns the bytes placed before the NUL, 0 when the id has no text at all.

@@ -71,4 +71,26 @@ constexpr std::uint32_t IDS_MENU_HELP = 61206;
 constexpr std::uint32_t IDS_OVERWRITE_PROMPT = 61207; // "%s" takes the file name
 constexpr std::uint32_t IDS_NO_MATCHING_FONT = 61208;
 
+// Batch mode's one-line errors and the launcher's, printed before the usage text; "%s" takes
+// a switch, a word, a number or a file name with the system's reason, in order.
+constexpr std::uint32_t IDS_BATCH_NO_ARGUMENTS = 61220;
+constexpr std::uint32_t IDS_BATCH_SLASH_WITHOUT_SWITCH = 61221;
+constexpr std::uint32_t IDS_BATCH_UNKNOWN_SWITCH = 61222;      // the switch
+constexpr std::uint32_t IDS_BATCH_SECOND_MODE = 61223;         // the switch
+constexpr std::uint32_t IDS_BATCH_REPEATED_SWITCH = 61224;     // the switch
+constexpr std::uint32_t IDS_BATCH_UNEXPECTED_WORD = 61225;     // the word
+constexpr std::uint32_t IDS_BATCH_NO_MODE = 61226;
+constexpr std::uint32_t IDS_BATCH_NO_SOURCE = 61227;
+constexpr std::uint32_t IDS_BATCH_NO_DESTINATION = 61228;
+constexpr std::uint32_t IDS_BATCH_CODE_PAGES_MISSING = 61229;
+constexpr std::uint32_t IDS_BATCH_CODE_PAGE_TOO_LARGE = 61230; // the number as given
+constexpr std::uint32_t IDS_BATCH_UNKNOWN_SOURCE_PAGE = 61231;
+constexpr std::uint32_t IDS_BATCH_UNKNOWN_DESTINATION_PAGE = 61232;
+constexpr std::uint32_t IDS_BATCH_ICONV_CANNOT_CONVERT = 61233; // the two code pages
+constexpr std::uint32_t IDS_BATCH_CANNOT_READ_SOURCE = 61234;   // "name: reason"
+constexpr std::uint32_t IDS_BATCH_CANNOT_WRITE_DESTINATION = 61235;
+constexpr std::uint32_t IDS_BATCH_CANNOT_READ_GLOSSARY = 61236;
+constexpr std::uint32_t IDS_NO_DISPLAY = 61237;
+constexpr std::uint32_t IDS_DISPLAY_UNREACHABLE = 61238;       // the display variables set
+
 } // namespace morvane

@@ -549,12 +549,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchInterrupted, testing::ValuesIn(kInterruptio
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A file name whose last folder is one letter S or D ("notes/D") must not make the next switch
-// look like a name to quote.
+// look like a name.
 TEST(BatchWords, NameEndingLikeAFileSwitchKeepsTheNextName)
 {
     for (const char* name : {"notes/D", "backup/s", "x/S"}) {
         const ParsedCommandLine parsed =
-            ParseCommandLine(JoinArguments({"/B", "/S", name, "/D", "out.txt"}));
+            ParseCommandWords({"/B", "/S", name, "/D", "out.txt"});
         ASSERT_TRUE(parsed.ok) << name << ": " << parsed.error;
         EXPECT_EQ(parsed.arguments.sourceName, name);
         EXPECT_EQ(parsed.arguments.destinationName, "out.txt") << name;

@@ -85,7 +85,9 @@ TEST(LangTables, EveryLanguageHasTheSameIdsInTheSameOrder) {
         128,   57344, 57345, 61184, 61185, 61186, 61187, 61190, 61202, 57665, 59392,
         59393, 57664, 32771, 32772, 32773, 32778, 32779, 1,     1007,  1008,  1021,
         1025,  1026,  1023,  1022,  1010,  1011,  1016,  1017,  1018,  1019,  100,
-        59136, 59137, 59138, 59139, 59140, 59141, 61207, 61208};
+        59136, 59137, 59138, 59139, 59140, 59141, 61207, 61208, 61220, 61221, 61222,
+        61223, 61224, 61225, 61226, 61227, 61228, 61229, 61230, 61231, 61232, 61233, 61234,
+        61235, 61236, 61237, 61238};
     const std::vector<std::uint32_t> expectedMenus = {
         61204, 61205, 61206, 57665, 32771, 32772, 32773, 32778, 32779, 59392, 59393, 57664};
     for (int nLang = 0; nLang < 3; ++nLang) {
@@ -232,6 +234,39 @@ TEST_F(LangTest, SharedTextsAreTheSameInEveryLanguage) {
         EXPECT_NE(prompt.find("\"%s\""), std::string::npos);
         EXPECT_EQ(prompt.find('%'), prompt.rfind('%'));
     }
+}
+
+// Batch mode fills each "%s" in turn, so every language must have as many, in the same order.
+TEST_F(LangTest, EveryLanguageHasTheSamePlaceholders) {
+    for (int i = 0; i < g_stringTables[kLangEnglish].nCount; ++i) {
+        const LangEntry& english = g_stringTables[kLangEnglish].pEntries[i];
+        auto count = [](std::string_view text) {
+            std::size_t n = 0;
+            for (std::size_t at = 0; (at = text.find('%', at)) != std::string_view::npos; ++at)
+                ++n;
+            return n;
+        };
+        for (int nLang : {kLangSimplified, kLangTraditional}) {
+            const LangEntry& other = g_stringTables[nLang].pEntries[i];
+            EXPECT_EQ(count(other.pszText), count(english.pszText))
+                << kLangNames[nLang] << " id " << other.nID;
+        }
+    }
+}
+
+TEST_F(LangTest, FormatLangStringFillsPlaceholdersInOrder) {
+    g_nLanguage = kLangEnglish;
+    EXPECT_EQ(FormatLangString(IDS_BATCH_ICONV_CANNOT_CONVERT, {"52936", "950"}),
+              "/X: iconv cannot convert from code page 52936 to 950");
+    // A placeholder inside an argument stays as it is; missing arguments leave theirs.
+    EXPECT_EQ(FormatLangString(IDS_BATCH_ICONV_CANNOT_CONVERT, {"%s"}),
+              "/X: iconv cannot convert from code page %s to %s");
+    EXPECT_EQ(FormatLangString(IDS_BATCH_UNKNOWN_SWITCH, {"/Q", "extra"}), "unknown switch /Q");
+    EXPECT_EQ(FormatLangString(IDS_BATCH_NO_MODE), "one of /X, /B and /G must be given");
+    EXPECT_EQ(FormatLangString(0, {"x"}), "");
+    g_nLanguage = kLangTraditional;
+    EXPECT_EQ(FormatLangString(IDS_BATCH_CANNOT_READ_GLOSSARY, {"/a/GB-BIG5.txt: 拒絕"}),
+              "無法讀取簡繁詞彙對照表檔案 /a/GB-BIG5.txt: 拒絕");
 }
 
 TEST_F(LangTest, IdsWithoutRowGiveNull) {
