@@ -1,11 +1,13 @@
-// Morvane's entry: any argument means batch mode (no display needed), none the window, which
-// runs as a program of its own.
+// Morvane's entry: a first word starting with '-' is the iconv-like command line, any other
+// argument batch mode's `/` grammar (neither needs a display), none the window, which runs as a
+// program of its own.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
 #include "app/batch_progress.h"
+#include "app/cli.h"
 #include "app/window_launch.h"
 #include "engine/glossary.h"
 #include "engine/heap_pages.h"
@@ -13,22 +15,13 @@
 
 namespace {
 
-bool IsVersionRequest(const std::vector<std::string>& words)
-{
-    return words.size() == 1 && words[0] == "--version";
-}
-
 bool IsHelpRequest(const std::vector<std::string>& words)
 {
-    return words.size() == 1 && (words[0] == "-h" || words[0] == "--help" || words[0] == "/?");
+    return words.size() == 1 && words[0] == "/?";
 }
 
 int RunBatchMode(const std::vector<std::string>& words)
 {
-    if (IsVersionRequest(words)) {
-        std::puts("morvane " MORVANE_VERSION);
-        return morvane::kExitOk;
-    }
     if (IsHelpRequest(words)) {
         std::fputs(morvane::UsageText().c_str(), stdout);
         return morvane::kExitOk;
@@ -56,5 +49,8 @@ int main(int argc, char** argv)
     if (argc <= 1)
         return morvane::LaunchWindowProgram(argv);
     morvane::g_nLanguage = morvane::GetDefaultLanguage();
-    return RunBatchMode(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (!words[0].empty() && words[0][0] == '-')
+        return morvane::RunCli(words);
+    return RunBatchMode(words);
 }

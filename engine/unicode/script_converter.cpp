@@ -76,6 +76,29 @@ inline std::uint64_t Load64(const unsigned char* p)
     return word;
 }
 
+// Most copies are a character or two: overlapping fixed-size moves instead of a call.
+inline void CopySmall(char* to, const char* from, std::size_t size)
+{
+    if (size >= 8 && size <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, size);
+    }
+}
+
 } // namespace
 
 const std::vector<std::string>& ScriptConversionNames()
@@ -96,6 +119,20 @@ struct ScriptConverter::Stage {
     bool bounded = false;  // matches stay inside the segments of the input
     bool asciiKeys = false;
     std::size_t holdBytes = utf8::kMaxSequence;
+
+    // What each BMP character needs, so that most characters cost one look-up: nothing (0), a
+    // fixed replacement (kSingle, packed with its place in singles), or the full match (kFull,
+    // when a longer key starts with it) unless no key starts with it and the next character.
+    static constexpr std::uint32_t kFull = 1u << 31;
+    static constexpr std::uint32_t kSingle = 1u << 30;
+    static constexpr std::uint32_t kMarks = 1u << 29;     // the replacement is a segment
+    static constexpr std::uint32_t kNoFilter = 1u << 28;  // the full match every time
+    static constexpr int kLengthShift = 22;
+    static constexpr std::uint32_t kOffsetMask = (1u << kLengthShift) - 1;
+    static constexpr int kPairBits = 20;
+    std::vector<std::uint32_t> bmp;
+    std::string singles;
+    std::vector<std::uint64_t> pairs;     // a filter over the first two characters of long keys
     std::vector<std::uint64_t> firstBits; // the characters that start a key of the group
 
     // Streaming state: the input not yet converted and the boundaries ahead in it, as offsets
@@ -106,19 +143,59 @@ struct ScriptConverter::Stage {
     std::string out;
     std::uint64_t outDone = 0; // bytes of output handed on before out
 
+    static std::size_t PairSlot(char32_t first, char32_t second)
+    {
+        const std::uint64_t key = (std::uint64_t{first} << 21) | second;
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kPairBits));
+    }
+    bool PairMaybe(char32_t first, char32_t second) const
+    {
+        const std::size_t slot = PairSlot(first, second);
+        return (pairs[slot >> 6] >> (slot & 63)) & 1;
+    }
+    bool StartsKey(char32_t cp) const { return (firstBits[cp >> 6] >> (cp & 63)) & 1; }
+
     void Prepare()
     {
         firstBits.assign((0x110000 + 63) / 64, 0);
-        for (const ScriptDictionary* dictionary : dictionaries) {
-            for (char32_t cp : dictionary->FirstCharacters()) {
+        pairs.assign((std::size_t{1} << kPairBits) / 64, 0);
+        bmp.assign(0x10000, 0);
+        for (std::size_t d = 0; d < dictionaries.size(); ++d) {
+            const ScriptDictionary& dictionary = *dictionaries[d];
+            holdBytes = std::max(holdBytes, dictionary.MaxKeyBytes());
+            for (char32_t cp : dictionary.FirstCharacters()) {
                 firstBits[cp >> 6] |= std::uint64_t{1} << (cp & 63);
                 asciiKeys = asciiKeys || cp < 0x80;
             }
-            holdBytes = std::max(holdBytes, dictionary->MaxKeyBytes());
+            for (const auto& [key, value] : dictionary.Entries()) {
+                const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+                char32_t first = 0, second = 0;
+                const int length = utf8::Decode(k, k + key.size(), first);
+                if (first >= 0x10000)
+                    continue; // the full match, through firstBits
+                std::uint32_t& entry = bmp[first];
+                if (static_cast<std::size_t>(length) < key.size()) {
+                    utf8::Decode(k + length, k + key.size(), second);
+                    const std::size_t slot = PairSlot(first, second);
+                    pairs[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+                    entry |= kFull;
+                    continue;
+                }
+                if (entry & kSingle)
+                    continue; // an earlier dictionary of the group has it
+                const std::string_view result = identity ? key : value;
+                if (result.size() >= 64 || singles.size() + result.size() > kOffsetMask) {
+                    entry |= kFull | kNoFilter;
+                    continue;
+                }
+                entry |= kSingle | static_cast<std::uint32_t>(singles.size()) |
+                         static_cast<std::uint32_t>(result.size()) << kLengthShift;
+                if (static_cast<int>(d) == marking)
+                    entry |= kMarks;
+                singles.append(result);
+            }
         }
     }
-
-    bool StartsKey(char32_t cp) const { return (firstBits[cp >> 6] >> (cp & 63)) & 1; }
 
     void AddBoundary(std::uint64_t at)
     {
@@ -132,12 +209,37 @@ struct ScriptConverter::Stage {
                             std::string& output, Stage* next)
     {
         const std::size_t stop = hard ? end : (end > holdBytes ? end - holdBytes : 0);
+        if (p >= stop)
+            return p;
+        // The output is written through a pointer; room is made before each write.
+        std::size_t used = output.size();
+        output.resize(used + (stop - p) + 64);
+        char* o = output.data() + used;
+        char* oEnd = output.data() + output.size();
+        const auto room = [&](std::size_t size) {
+            if (static_cast<std::size_t>(oEnd - o) >= size)
+                return;
+            used = static_cast<std::size_t>(o - output.data());
+            output.resize(output.size() * 2 + size);
+            o = output.data() + used;
+            oEnd = output.data() + output.size();
+        };
+        const auto put = [&](const char* data, std::size_t size) {
+            room(size);
+            CopySmall(o, data, size);
+            o += size;
+        };
+        const auto boundary = [&] {
+            next->AddBoundary(outDone + static_cast<std::uint64_t>(o - output.data()));
+        };
         std::size_t run = p; // start of the bytes that pass as they are
         const auto flush = [&](std::size_t upTo) {
-            output.append(reinterpret_cast<const char*>(b) + run, upTo - run);
+            put(reinterpret_cast<const char*>(b) + run, upTo - run);
         };
+        const unsigned char* const bEnd = b + end;
         while (p < stop) {
-            if (b[p] < 0x80 && !asciiKeys) {
+            const unsigned c = b[p];
+            if (c < 0x80 && !asciiKeys) {
                 ++p;
                 while (p + 8 <= stop && (Load64(b + p) & 0x8080808080808080ULL) == 0)
                     p += 8;
@@ -146,42 +248,79 @@ struct ScriptConverter::Stage {
                 continue;
             }
             char32_t cp;
-            const int length = utf8::Decode(b + p, b + end, cp);
-            if (length < 0) {
+            int length;
+            // The three-byte characters of CJK text first, without the general decoder.
+            if ((c & 0xF0) == 0xE0 && p + 2 < end && (b[p + 1] & 0xC0) == 0x80 &&
+                (b[p + 2] & 0xC0) == 0x80 &&
+                (cp = ((c & 0x0F) << 12) | ((b[p + 1] & 0x3F) << 6) | (b[p + 2] & 0x3F),
+                 cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF))) {
+                length = 3;
+            } else {
+                length = utf8::Decode(b + p, bEnd, cp);
+                if (length < 0) {
+                    flush(p);
+                    put(utf8::kReplacement, utf8::kReplacementSize);
+                    p += static_cast<std::size_t>(-length);
+                    run = p;
+                    continue;
+                }
+            }
+            const std::uint32_t entry = cp < 0x10000 ? bmp[cp] : (StartsKey(cp) ? kFull | kNoFilter : 0);
+            if (entry == 0) {
+                p += static_cast<std::size_t>(length);
+                continue;
+            }
+            if (entry & kFull) {
+                bool full = (entry & kNoFilter) != 0;
+                const std::size_t after = p + static_cast<std::size_t>(length);
+                if (!full && after < end) {
+                    char32_t second;
+                    full = utf8::Decode(b + after, bEnd, second) > 0 && PairMaybe(cp, second);
+                }
+                if (full) {
+                    const char* at = reinterpret_cast<const char*>(b) + p;
+                    const char* limit = reinterpret_cast<const char*>(bEnd);
+                    std::size_t matched = 0;
+                    std::size_t d = 0;
+                    std::string_view value;
+                    for (; d < dictionaries.size() && matched == 0; ++d)
+                        matched = dictionaries[d]->Match(at, static_cast<std::size_t>(length), cp,
+                                                         limit, value);
+                    if (matched != 0) {
+                        flush(p);
+                        const bool segment = next != nullptr && static_cast<int>(d - 1) == marking;
+                        if (segment)
+                            boundary();
+                        if (identity)
+                            put(at, matched);
+                        else
+                            put(value.data(), value.size());
+                        if (segment)
+                            boundary();
+                        p += matched;
+                        run = p;
+                    } else {
+                        p = after;
+                    }
+                    continue;
+                }
+            }
+            if (entry & kSingle) {
                 flush(p);
-                output.append(utf8::kReplacement, utf8::kReplacementSize);
-                p += static_cast<std::size_t>(-length);
+                const bool segment = next != nullptr && (entry & kMarks) != 0;
+                if (segment)
+                    boundary();
+                put(singles.data() + (entry & kOffsetMask), (entry >> kLengthShift) & 63);
+                if (segment)
+                    boundary();
+                p += static_cast<std::size_t>(length);
                 run = p;
                 continue;
             }
-            if (StartsKey(cp)) {
-                const char* at = reinterpret_cast<const char*>(b) + p;
-                const char* limit = reinterpret_cast<const char*>(b) + end;
-                for (std::size_t d = 0; d < dictionaries.size(); ++d) {
-                    std::string_view value;
-                    const std::size_t matched = dictionaries[d]->Match(
-                        at, static_cast<std::size_t>(length), cp, limit, value);
-                    if (matched == 0)
-                        continue;
-                    flush(p);
-                    const bool segment = next != nullptr && static_cast<int>(d) == marking;
-                    if (segment)
-                        next->AddBoundary(outDone + output.size());
-                    if (identity)
-                        output.append(at, matched);
-                    else
-                        output.append(value);
-                    if (segment)
-                        next->AddBoundary(outDone + output.size());
-                    p += matched;
-                    run = p;
-                    goto advanced;
-                }
-            }
             p += static_cast<std::size_t>(length);
-        advanced:;
         }
         flush(p);
+        output.resize(static_cast<std::size_t>(o - output.data()));
         return p;
     }
 

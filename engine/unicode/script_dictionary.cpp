@@ -1,10 +1,8 @@
-// The dictionary as one open-addressed hash table over every key and every beginning of a key,
-// so that a longest match walks character by character and stops at the first text no key
-// starts with; one-character beginnings in the BMP are found by a direct table instead.
+// The dictionary as a trie over code points whose edges live in one hash table: a longest match
+// walks character by character and stops at the first text that no key starts with.
 #include "engine/unicode/script_dictionary.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/unicode/utf8.h"
 
@@ -12,19 +10,31 @@ namespace morvane {
 
 namespace {
 
-constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ULL;
-
-// FNV-1a, extended a character at a time as the walk goes.
-inline std::uint64_t HashMore(std::uint64_t hash, const char* p, std::size_t length)
+inline std::uint64_t EdgeKey(std::uint32_t parent, char32_t cp)
 {
-    for (std::size_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(p[i])) * 0x100000001b3ULL;
-    return hash;
+    return (std::uint64_t{parent} << 21 | cp) + 1; // never 0, the empty slot
 }
 
-inline std::size_t SlotOf(std::uint64_t hash, std::size_t mask)
+inline std::size_t SlotOf(std::uint64_t key, std::size_t mask)
 {
-    return static_cast<std::size_t>((hash ^ (hash >> 29)) & mask);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+}
+
+// Whether bytes are whole UTF-8, calling each with every character.
+template <typename Each>
+bool EachCharacter(std::string_view bytes, Each each)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        char32_t cp = 0;
+        const int n = utf8::Decode(p, end, cp);
+        if (n < 0)
+            return false;
+        each(cp);
+        p += n;
+    }
+    return true;
 }
 
 } // namespace
@@ -43,141 +53,148 @@ std::unique_ptr<ScriptDictionary> ScriptDictionary::Owning(std::string text)
     return dictionary;
 }
 
-std::uint32_t ScriptDictionary::Find(std::uint64_t hash, const char* p, std::size_t length) const
+std::uint32_t ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const
 {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = SlotOf(hash, mask);; slot = (slot + 1) & mask) {
-        const std::uint32_t index = slots_[slot];
-        if (index == 0)
+    const std::uint64_t key = EdgeKey(parent, cp);
+    const std::size_t mask = edges_.size() - 1;
+    for (std::size_t slot = SlotOf(key, mask);; slot = (slot + 1) & mask) {
+        const Edge& edge = edges_[slot];
+        if (edge.key == key)
+            return edge.child;
+        if (edge.key == 0)
             return 0;
-        const Node& node = nodes_[index - 1];
-        if (node.hash == hash && node.keyLength == length &&
-            std::memcmp(text_.data() + node.keyOffset, p, length) == 0)
-            return index;
     }
 }
 
-std::uint32_t ScriptDictionary::Insert(std::uint64_t hash, std::uint32_t keyOffset,
-                                       std::size_t length)
+std::uint32_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
 {
-    const std::uint32_t found = Find(hash, text_.data() + keyOffset, length);
-    if (found != 0)
-        return found;
-    nodes_.push_back(Node{hash, keyOffset, 0, static_cast<std::uint16_t>(length), 0, false, false});
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = SlotOf(hash, mask);
-    while (slots_[slot] != 0)
+    const std::uint64_t key = EdgeKey(parent, cp);
+    const std::size_t mask = edges_.size() - 1;
+    std::size_t slot = SlotOf(key, mask);
+    while (edges_[slot].key != 0 && edges_[slot].key != key)
         slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<std::uint32_t>(nodes_.size());
-    return slots_[slot];
+    Edge& edge = edges_[slot];
+    if (edge.key == 0) {
+        edge.key = key;
+        edge.child = static_cast<std::uint32_t>(values_.size());
+        values_.emplace_back();
+        ++edgeCount_;
+    }
+    return edge.child;
 }
 
 void ScriptDictionary::Build()
 {
-    // Lines first, to size the table: at most one node per byte of key.
+    // Lines first, to size the table: at most one edge per character of a key.
     struct Line {
-        std::size_t key, keyLength, value, valueLength;
+        std::string_view key, value;
     };
     std::vector<Line> lines;
-    std::size_t keyBytes = 0;
+    std::size_t characters = 0;
     for (std::size_t start = 0; start < text_.size();) {
         std::size_t end = text_.find('\n', start);
         if (end == std::string_view::npos)
             end = text_.size();
         const std::size_t tab = text_.find('\t', start);
-        // A key or value that is not whole UTF-8 could never match text that is, and would
-        // break the character walk; keys beyond 64 KiB do not fit a node.
-        if (tab != std::string_view::npos && tab < end && tab > start && tab - start < 0xFFFF &&
-            end - tab - 1 < 0xFFFF) {
-            lines.push_back(Line{start, tab - start, tab + 1, end - tab - 1});
-            keyBytes += tab - start;
+        if (tab != std::string_view::npos && tab < end && tab > start) {
+            const Line line{text_.substr(start, tab - start), text_.substr(tab + 1, end - tab - 1)};
+            std::size_t count = 0;
+            // A key or value that is not whole UTF-8 could never match text that is.
+            if (EachCharacter(line.key, [&count](char32_t) { ++count; }) &&
+                EachCharacter(line.value, [](char32_t) {})) {
+                lines.push_back(line);
+                characters += count;
+            }
         }
         start = end + 1;
     }
     std::size_t capacity = 16;
-    while (capacity < 2 * keyBytes + 16)
+    while (capacity < characters + characters / 2 + 16)
         capacity *= 2;
-    slots_.assign(capacity, 0);
-    nodes_.reserve(keyBytes + 1);
-    bmpFirst_.assign(0x10000, 0);
+    edges_.assign(capacity, Edge{});
+    values_.assign(1, Value{});
 
-    const auto* base = reinterpret_cast<const unsigned char*>(text_.data());
+    // Nodes first, every key's path created.
     for (const Line& line : lines) {
-        const unsigned char* key = base + line.key;
-        const unsigned char* keyEnd = key + line.keyLength;
-        // Only whole UTF-8 keys and values.
-        bool whole = true;
-        for (const unsigned char* q = key; q < keyEnd && whole;) {
-            char32_t cp = 0;
-            const int n = utf8::Decode(q, keyEnd, cp);
-            whole = n > 0;
-            q += n > 0 ? n : 0;
+        std::uint32_t node = 0;
+        EachCharacter(line.key, [&](char32_t cp) {
+            if (node == 0)
+                first_.push_back(cp);
+            node = AddChild(node, cp) & kIndexMask;
+        });
+    }
+    // Flags: walk each key again, marking the edges on its way as having longer keys and the
+    // last one as a key, the first of equal keys keeping its value.
+    for (const Line& line : lines) {
+        std::vector<char32_t> cps;
+        EachCharacter(line.key, [&cps](char32_t cp) { cps.push_back(cp); });
+        std::uint32_t node = 0;
+        for (std::size_t i = 0; i < cps.size(); ++i) {
+            std::uint32_t& child = AddChild(node, cps[i]);
+            if (i + 1 < cps.size()) {
+                child |= kHasLonger;
+            } else if ((child & kIsKey) == 0) {
+                child |= kIsKey;
+                Value& value = values_[child & kIndexMask];
+                value.offset = static_cast<std::uint32_t>(line.value.data() - text_.data());
+                value.length = static_cast<std::uint32_t>(line.value.size());
+                keyNodes_.emplace_back(static_cast<std::uint32_t>(line.key.data() - text_.data()),
+                                       static_cast<std::uint32_t>(line.key.size()));
+                ++keys_;
+                maxKeyBytes_ = std::max(maxKeyBytes_, line.key.size());
+                hasLongKeys_ = hasLongKeys_ || cps.size() > 1;
+            }
+            node = child & kIndexMask;
         }
-        const unsigned char* value = base + line.value;
-        for (const unsigned char* q = value; q < value + line.valueLength && whole;) {
-            char32_t cp = 0;
-            const int n = utf8::Decode(q, value + line.valueLength, cp);
-            whole = n > 0;
-            q += n > 0 ? n : 0;
-        }
-        if (!whole)
-            continue;
-        // Every beginning of the key, one character longer each time.
-        std::uint64_t hash = kHashStart;
-        std::size_t length = 0;
-        std::uint32_t index = 0;
-        char32_t firstCp = 0;
-        while (length < line.keyLength) {
-            char32_t cp = 0;
-            const int n = utf8::Decode(key + length, keyEnd, cp);
-            if (length == 0)
-                firstCp = cp;
-            hash = HashMore(hash, text_.data() + line.key + length, static_cast<std::size_t>(n));
-            if (index != 0)
-                nodes_[index - 1].hasLonger = true;
-            length += static_cast<std::size_t>(n);
-            index = Insert(hash, static_cast<std::uint32_t>(line.key), length);
-            if (length == static_cast<std::size_t>(n) && firstCp < 0x10000)
-                bmpFirst_[firstCp] = index;
-        }
-        Node& node = nodes_[index - 1];
-        if (node.isKey)
-            continue; // an earlier equal key wins
-        node.isKey = true;
-        node.valueOffset = static_cast<std::uint32_t>(line.value);
-        node.valueLength = static_cast<std::uint16_t>(line.valueLength);
-        ++keys_;
-        maxKeyBytes_ = std::max(maxKeyBytes_, line.keyLength);
-        if (static_cast<std::size_t>(utf8::LengthFromLead(*key)) != line.keyLength)
-            hasLongKeys_ = true;
-        first_.push_back(firstCp);
     }
     std::sort(first_.begin(), first_.end());
     first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
+    bmpFirst_.assign(0x10000, 0);
+    for (char32_t cp : first_)
+        if (cp < 0x10000)
+            bmpFirst_[cp] = Child(0, cp);
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> ScriptDictionary::Entries() const
+{
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    for (const auto& [offset, length] : keyNodes_) {
+        const std::string_view key = text_.substr(offset, length);
+        std::string_view value;
+        char32_t cp = 0;
+        const int n = utf8::Decode(reinterpret_cast<const unsigned char*>(key.data()),
+                                   reinterpret_cast<const unsigned char*>(key.data()) + key.size(),
+                                   cp);
+        Match(key.data(), static_cast<std::size_t>(n), cp, key.data() + key.size(), value);
+        entries.emplace_back(key, value);
+    }
+    return entries;
 }
 
 std::size_t ScriptDictionary::Match(const char* p, std::size_t firstLength, char32_t cp,
                                     const char* limit, std::string_view& value) const
 {
-    std::uint64_t hash = HashMore(kHashStart, p, firstLength);
-    std::uint32_t index = cp < 0x10000 ? bmpFirst_[cp] : Find(hash, p, firstLength);
+    std::uint32_t child = cp < 0x10000 ? bmpFirst_[cp] : Child(0, cp);
     std::size_t length = firstLength;
     std::size_t best = 0;
-    while (index != 0) {
-        const Node& node = nodes_[index - 1];
-        if (node.isKey) {
+    std::uint32_t bestNode = 0;
+    while (child != 0) {
+        if (child & kIsKey) {
             best = length;
-            value = text_.substr(node.valueOffset, node.valueLength);
+            bestNode = child & kIndexMask;
         }
-        if (!node.hasLonger || p + length >= limit)
+        if ((child & kHasLonger) == 0 || p + length >= limit)
             break;
-        const int next = utf8::LengthFromLead(static_cast<unsigned char>(p[length]));
-        if (next == 0 || limit - (p + length) < next)
+        char32_t next = 0;
+        const int n = utf8::Decode(reinterpret_cast<const unsigned char*>(p + length),
+                                   reinterpret_cast<const unsigned char*>(limit), next);
+        if (n < 0)
             break;
-        hash = HashMore(hash, p + length, static_cast<std::size_t>(next));
-        length += static_cast<std::size_t>(next);
-        index = Find(hash, p, length);
+        length += static_cast<std::size_t>(n);
+        child = Child(child & kIndexMask, next);
     }
+    if (best != 0)
+        value = text_.substr(values_[bestNode].offset, values_[bestNode].length);
     return best;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -26,6 +27,8 @@ class ScriptDictionary {
     std::size_t Match(const char* p, std::size_t firstLength, char32_t cp, const char* limit,
                       std::string_view& value) const;
 
+    // Every key with its replacement, in no particular order.
+    std::vector<std::pair<std::string_view, std::string_view>> Entries() const;
     // The characters that start a key, each once.
     const std::vector<char32_t>& FirstCharacters() const { return first_; }
     // The length in bytes of the longest key.
@@ -35,26 +38,35 @@ class ScriptDictionary {
     std::size_t size() const { return keys_; }
 
   private:
-    struct Node {
-        std::uint64_t hash;
-        std::uint32_t keyOffset; // of a key this node's text starts
-        std::uint32_t valueOffset;
-        std::uint16_t keyLength;
-        std::uint16_t valueLength;
-        bool isKey;
-        bool hasLonger; // a longer key starts with this node's text
+    // A trie over code points. Each edge (parent node, next character) sits in one open-addressed
+    // table with its key inline, so a step of the walk costs one probe; the node's flags ride in
+    // the edge, and a key's replacement is read only for the longest key found.
+    struct Edge {
+        std::uint64_t key = 0;   // parent << 21 | character; 0 empty
+        std::uint32_t child = 0; // node index | kIsKey | kHasLonger
+        std::uint32_t unused = 0;
     };
+    struct Value {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    static constexpr std::uint32_t kIsKey = 1u << 31;
+    static constexpr std::uint32_t kHasLonger = 1u << 30;
+    static constexpr std::uint32_t kIndexMask = (1u << 30) - 1;
 
     ScriptDictionary() = default;
     void Build();
-    std::uint32_t Find(std::uint64_t hash, const char* p, std::size_t length) const;
-    std::uint32_t Insert(std::uint64_t hash, std::uint32_t keyOffset, std::size_t length);
+    // The child of parent by cp with its flags, 0 when none; creates it when asked.
+    std::uint32_t Child(std::uint32_t parent, char32_t cp) const;
+    std::uint32_t& AddChild(std::uint32_t parent, char32_t cp);
 
     std::string owned_;
     std::string_view text_;
-    std::vector<Node> nodes_;
-    std::vector<std::uint32_t> slots_;    // node index + 1; 0 empty
-    std::vector<std::uint32_t> bmpFirst_; // node index + 1 of each one-character text in the BMP
+    std::vector<Edge> edges_;
+    std::size_t edgeCount_ = 0;
+    std::vector<Value> values_; // by node index; node 0 is the root
+    std::vector<std::uint32_t> bmpFirst_; // the root's children for BMP characters
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyNodes_; // line offsets of each key
     std::vector<char32_t> first_;
     std::size_t maxKeyBytes_ = 0;
     std::size_t keys_ = 0;
