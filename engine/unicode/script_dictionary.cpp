@@ -114,38 +114,31 @@ void ScriptDictionary::Build()
     edges_.assign(capacity, Edge{});
     values_.assign(1, Value{});
 
-    // Nodes first, every key's path created.
+    // Each key's path, its edges marked as leading to longer keys and its last one as a key;
+    // the first of equal keys keeps its value.
     for (const Line& line : lines) {
-        std::uint32_t node = 0;
+        std::uint32_t* edge = nullptr;
         EachCharacter(line.key, [&](char32_t cp) {
-            if (node == 0)
+            if (edge == nullptr)
                 first_.push_back(cp);
-            node = AddChild(node, cp) & kIndexMask;
+            else
+                *edge |= kHasLonger;
+            edge = &AddChild(edge == nullptr ? 0 : *edge & kIndexMask, cp);
         });
-    }
-    // Flags: walk each key again, marking the edges on its way as having longer keys and the
-    // last one as a key, the first of equal keys keeping its value.
-    for (const Line& line : lines) {
-        std::vector<char32_t> cps;
-        EachCharacter(line.key, [&cps](char32_t cp) { cps.push_back(cp); });
-        std::uint32_t node = 0;
-        for (std::size_t i = 0; i < cps.size(); ++i) {
-            std::uint32_t& child = AddChild(node, cps[i]);
-            if (i + 1 < cps.size()) {
-                child |= kHasLonger;
-            } else if ((child & kIsKey) == 0) {
-                child |= kIsKey;
-                Value& value = values_[child & kIndexMask];
-                value.offset = static_cast<std::uint32_t>(line.value.data() - text_.data());
-                value.length = static_cast<std::uint32_t>(line.value.size());
-                keyNodes_.emplace_back(static_cast<std::uint32_t>(line.key.data() - text_.data()),
-                                       static_cast<std::uint32_t>(line.key.size()));
-                ++keys_;
-                maxKeyBytes_ = std::max(maxKeyBytes_, line.key.size());
-                hasLongKeys_ = hasLongKeys_ || cps.size() > 1;
-            }
-            node = child & kIndexMask;
-        }
+        if ((*edge & kIsKey) != 0)
+            continue;
+        *edge |= kIsKey;
+        Value& value = values_[*edge & kIndexMask];
+        value.offset = static_cast<std::uint32_t>(line.value.data() - text_.data());
+        value.length = static_cast<std::uint32_t>(line.value.size());
+        keyNodes_.emplace_back(static_cast<std::uint32_t>(line.key.data() - text_.data()),
+                               static_cast<std::uint32_t>(line.key.size()));
+        keyValues_.push_back(value);
+        ++keys_;
+        maxKeyBytes_ = std::max(maxKeyBytes_, line.key.size());
+        hasLongKeys_ = hasLongKeys_ ||
+                       static_cast<std::size_t>(utf8::LengthFromLead(
+                           static_cast<unsigned char>(line.key[0]))) != line.key.size();
     }
     std::sort(first_.begin(), first_.end());
     first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
@@ -158,16 +151,10 @@ void ScriptDictionary::Build()
 std::vector<std::pair<std::string_view, std::string_view>> ScriptDictionary::Entries() const
 {
     std::vector<std::pair<std::string_view, std::string_view>> entries;
-    for (const auto& [offset, length] : keyNodes_) {
-        const std::string_view key = text_.substr(offset, length);
-        std::string_view value;
-        char32_t cp = 0;
-        const int n = utf8::Decode(reinterpret_cast<const unsigned char*>(key.data()),
-                                   reinterpret_cast<const unsigned char*>(key.data()) + key.size(),
-                                   cp);
-        Match(key.data(), static_cast<std::size_t>(n), cp, key.data() + key.size(), value);
-        entries.emplace_back(key, value);
-    }
+    entries.reserve(keyNodes_.size());
+    for (std::size_t i = 0; i < keyNodes_.size(); ++i)
+        entries.emplace_back(text_.substr(keyNodes_[i].first, keyNodes_[i].second),
+                             text_.substr(keyValues_[i].offset, keyValues_[i].length));
     return entries;
 }
 

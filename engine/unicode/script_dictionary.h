@@ -66,7 +66,8 @@ class ScriptDictionary {
     std::size_t edgeCount_ = 0;
     std::vector<Value> values_; // by node index; node 0 is the root
     std::vector<std::uint32_t> bmpFirst_; // the root's children for BMP characters
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyNodes_; // line offsets of each key
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyNodes_; // each key's place in text_
+    std::vector<Value> keyValues_;                                  // and its value's
     std::vector<char32_t> first_;
     std::size_t maxKeyBytes_ = 0;
     std::size_t keys_ = 0;
