@@ -53,20 +53,20 @@ std::unique_ptr<ScriptDictionary> ScriptDictionary::Owning(std::string text)
     return dictionary;
 }
 
-std::uint32_t ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const
+const ScriptDictionary::Edge* ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const
 {
     const std::uint64_t key = EdgeKey(parent, cp);
     const std::size_t mask = edges_.size() - 1;
     for (std::size_t slot = SlotOf(key, mask);; slot = (slot + 1) & mask) {
         const Edge& edge = edges_[slot];
         if (edge.key == key)
-            return edge.child;
+            return &edge;
         if (edge.key == 0)
-            return 0;
+            return nullptr;
     }
 }
 
-std::uint32_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
+ScriptDictionary::Edge& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
 {
     const std::uint64_t key = EdgeKey(parent, cp);
     const std::size_t mask = edges_.size() - 1;
@@ -80,7 +80,7 @@ std::uint32_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
         values_.emplace_back();
         ++edgeCount_;
     }
-    return edge.child;
+    return edge;
 }
 
 void ScriptDictionary::Build()
@@ -117,20 +117,23 @@ void ScriptDictionary::Build()
     // Each key's path, its edges marked as leading to longer keys and its last one as a key;
     // the first of equal keys keeps its value.
     for (const Line& line : lines) {
-        std::uint32_t* edge = nullptr;
+        Edge* edge = nullptr;
         EachCharacter(line.key, [&](char32_t cp) {
             if (edge == nullptr)
                 first_.push_back(cp);
             else
-                *edge |= kHasLonger;
-            edge = &AddChild(edge == nullptr ? 0 : *edge & kIndexMask, cp);
+                edge->child |= kHasLonger;
+            edge = &AddChild(edge == nullptr ? 0 : edge->child & kIndexMask, cp);
         });
-        if ((*edge & kIsKey) != 0)
+        if ((edge->child & kIsKey) != 0)
             continue;
-        *edge |= kIsKey;
-        Value& value = values_[*edge & kIndexMask];
+        edge->child |= kIsKey;
+        Value& value = values_[edge->child & kIndexMask];
         value.offset = static_cast<std::uint32_t>(line.value.data() - text_.data());
         value.length = static_cast<std::uint32_t>(line.value.size());
+        edge->value = value.offset < (1u << 24) && value.length < 256
+                          ? value.offset << 8 | value.length
+                          : kFarValue;
         keyNodes_.emplace_back(static_cast<std::uint32_t>(line.key.data() - text_.data()),
                                static_cast<std::uint32_t>(line.key.size()));
         keyValues_.push_back(value);
@@ -142,7 +145,7 @@ void ScriptDictionary::Build()
     }
     std::sort(first_.begin(), first_.end());
     first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
-    bmpFirst_.assign(0x10000, 0);
+    bmpFirst_.assign(0x10000, nullptr);
     for (char32_t cp : first_)
         if (cp < 0x10000)
             bmpFirst_[cp] = Child(0, cp);
@@ -161,16 +164,16 @@ std::vector<std::pair<std::string_view, std::string_view>> ScriptDictionary::Ent
 std::size_t ScriptDictionary::Match(const char* p, std::size_t firstLength, char32_t cp,
                                     const char* limit, std::string_view& value) const
 {
-    std::uint32_t child = cp < 0x10000 ? bmpFirst_[cp] : Child(0, cp);
+    const Edge* edge = cp < 0x10000 ? bmpFirst_[cp] : Child(0, cp);
     std::size_t length = firstLength;
     std::size_t best = 0;
-    std::uint32_t bestNode = 0;
-    while (child != 0) {
-        if (child & kIsKey) {
+    const Edge* bestEdge = nullptr;
+    while (edge != nullptr) {
+        if (edge->child & kIsKey) {
             best = length;
-            bestNode = child & kIndexMask;
+            bestEdge = edge;
         }
-        if ((child & kHasLonger) == 0 || p + length >= limit)
+        if ((edge->child & kHasLonger) == 0 || p + length >= limit)
             break;
         char32_t next = 0;
         const int n = utf8::Decode(reinterpret_cast<const unsigned char*>(p + length),
@@ -178,10 +181,16 @@ std::size_t ScriptDictionary::Match(const char* p, std::size_t firstLength, char
         if (n < 0)
             break;
         length += static_cast<std::size_t>(n);
-        child = Child(child & kIndexMask, next);
+        edge = Child(edge->child & kIndexMask, next);
     }
-    if (best != 0)
-        value = text_.substr(values_[bestNode].offset, values_[bestNode].length);
+    if (bestEdge != nullptr) {
+        if (bestEdge->value != kFarValue) {
+            value = text_.substr(bestEdge->value >> 8, bestEdge->value & 0xFF);
+        } else {
+            const Value& far = values_[bestEdge->child & kIndexMask];
+            value = text_.substr(far.offset, far.length);
+        }
+    }
     return best;
 }
 

@@ -44,7 +44,7 @@ class ScriptDictionary {
     struct Edge {
         std::uint64_t key = 0;   // parent << 21 | character; 0 empty
         std::uint32_t child = 0; // node index | kIsKey | kHasLonger
-        std::uint32_t unused = 0;
+        std::uint32_t value = 0; // a key's replacement: offset << 8 | length, or kFarValue
     };
     struct Value {
         std::uint32_t offset = 0;
@@ -53,19 +53,20 @@ class ScriptDictionary {
     static constexpr std::uint32_t kIsKey = 1u << 31;
     static constexpr std::uint32_t kHasLonger = 1u << 30;
     static constexpr std::uint32_t kIndexMask = (1u << 30) - 1;
+    static constexpr std::uint32_t kFarValue = 0xFFFFFFFF; // in values_ instead
 
     ScriptDictionary() = default;
     void Build();
     // The child of parent by cp with its flags, 0 when none; creates it when asked.
-    std::uint32_t Child(std::uint32_t parent, char32_t cp) const;
-    std::uint32_t& AddChild(std::uint32_t parent, char32_t cp);
+    const Edge* Child(std::uint32_t parent, char32_t cp) const;
+    Edge& AddChild(std::uint32_t parent, char32_t cp);
 
     std::string owned_;
     std::string_view text_;
     std::vector<Edge> edges_;
     std::size_t edgeCount_ = 0;
     std::vector<Value> values_; // by node index; node 0 is the root
-    std::vector<std::uint32_t> bmpFirst_; // the root's children for BMP characters
+    std::vector<const Edge*> bmpFirst_; // the root's edges for BMP characters
     std::vector<std::pair<std::uint32_t, std::uint32_t>> keyNodes_; // each key's place in text_
     std::vector<Value> keyValues_;                                  // and its value's
     std::vector<char32_t> first_;
