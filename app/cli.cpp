@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/batch.h"
 #include "app/batch_files.h"
 #include "app/cli_args.h"
 #include "app/cli_encoding.h"
+#include "engine/codepage.h"
+#include "engine/glossary.h"
 #include "engine/unicode/script_converter.h"
+#include "engine/unicode/utf8.h"
 
 namespace morvane {
 
@@ -97,10 +101,12 @@ class Source {
 // Decoding, conversion and encoding of one input.
 class Pipeline {
   public:
-    bool Make(const CliOptions& options, const CliEncoding& from, const CliEncoding& to)
+    bool Make(const CliOptions& options, const std::string& userPairs, const CliEncoding& from,
+              const CliEncoding& to)
     {
         ScriptOptions scriptOptions;
         scriptOptions.phrases = options.phrases;
+        scriptOptions.userPairs = userPairs;
         converter_ = ScriptConverter::Make(options.chinese, scriptOptions);
         if (!from.utf8)
             decoder_ = std::make_unique<CliTranscoder>(from, true);
@@ -134,6 +140,83 @@ class Pipeline {
     std::string decoded_, converted_;
 };
 
+// Whether text is whole UTF-8 with some character beyond ASCII: a glossary written that way.
+bool LooksLikeUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    bool wide = false;
+    while (p < end) {
+        char32_t cp = 0;
+        const int n = utf8::Decode(p, end, cp);
+        if (n < 0)
+            return false;
+        wide = wide || n > 1;
+        p += n;
+    }
+    return wide;
+}
+
+// Text through iconv at once, with the command line's replacements.
+std::string Transcode(const std::string& text, const char* encoding, bool decode)
+{
+    CliEncoding gb18030;
+    gb18030.iconvName = encoding;
+    CliTranscoder transcoder(gb18030, decode);
+    std::string out;
+    if (transcoder.ok())
+        transcoder.Convert(text, true, out);
+    return out;
+}
+
+// The user's own glossary (never the shipped one, which would move the conversions away from
+// OpenCC's answers) as pairs for a conversion: Simplified keys for s2*, Traditional keys for
+// *2s and *2sp, none for the variant conversions. Empty when there is no such file. A file in
+// UTF-8 goes through GB18030, which holds every character and which the glossary reader steps
+// through as it steps through GBK.
+bool UserPairs(const std::string& conversion, std::string& pairs, std::string& error)
+{
+    const bool toTraditional = conversion.rfind("s2", 0) == 0;
+    const bool toSimplified = conversion.size() > 2 &&
+                              (conversion.ends_with("2s") || conversion.ends_with("2sp"));
+    if (!toTraditional && !toSimplified)
+        return true;
+    const std::string path = GlossaryPath();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return true;
+    if (!S_ISREG(info.st_mode)) {
+        error = path + ": not a regular file";
+        return false;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, error))
+        return false;
+    const bool utf8 = LooksLikeUtf8(bytes);
+    CGlossary glossary;
+    glossary.LoadText(utf8 ? Transcode(bytes, "GB18030", false) : bytes);
+    std::string text;
+    const std::uint32_t direction = toTraditional ? GLOSSARY_TO_TRADITIONAL : GLOSSARY_TO_SIMPLIFIED;
+    for (std::size_t i = 0; i < glossary.Size(); ++i) {
+        const GlossaryEntry& entry = glossary.At(i);
+        const std::string& key = toTraditional ? entry.simplified : entry.traditional;
+        const std::string& value = toTraditional ? entry.traditional : entry.simplified;
+        if ((entry.directions & direction) == 0 || key.empty() ||
+            key.find_first_of("\t\r\n") != std::string::npos ||
+            value.find_first_of("\t\r\n") != std::string::npos)
+            continue;
+        text += key;
+        text += '\t';
+        text += value;
+        text += '\n';
+    }
+    if (utf8)
+        pairs = Transcode(text, "GB18030", true);
+    else
+        pairs = (ConvertCodePage(text, kCodePageGbk, kCodePageUtf8), text);
+    return true;
+}
+
 void UsageError(const std::string& message)
 {
     std::fprintf(stderr, "morvane: %s\nTry 'morvane --help' for more information.\n",
@@ -142,14 +225,14 @@ void UsageError(const std::string& message)
 
 // Converts one input into sink. False on failure, with error set (empty when the reader of
 // standard output went away).
-bool ConvertOne(const std::string& path, const CliOptions& options, const CliEncoding& from,
-                const CliEncoding& to, Sink& sink, std::string& error)
+bool ConvertOne(const std::string& path, const CliOptions& options, const std::string& userPairs,
+                const CliEncoding& from, const CliEncoding& to, Sink& sink, std::string& error)
 {
     Source source;
     if (!source.Open(path, error))
         return false;
     Pipeline pipeline;
-    if (!pipeline.Make(options, from, to)) {
+    if (!pipeline.Make(options, userPairs, from, to)) {
         error = "cannot convert from " + from.iconvName + " to " + to.iconvName;
         return false;
     }
@@ -180,7 +263,7 @@ std::string CliUsageText()
         "  -x, --chinese=NAME      s2t, t2s, s2tw, tw2s, s2twp, tw2sp, s2hk, hk2s, t2tw, tw2t,\n"
         "                          t2hk, hk2t (OpenCC's conversions of the same names)\n"
         "      --no-phrases        characters only, no phrase list\n"
-        "      --no-glossary       leave the user's glossary out\n"
+        "      --no-glossary       leave the user's glossary (GB-BIG5.txt) out\n"
         "  -o, --output=FILE       write to FILE (replaced only when complete); default standard\n"
         "                          output\n"
         "  -i, --in-place          convert each FILE onto itself\n"
@@ -245,6 +328,12 @@ int RunCli(const std::vector<std::string>& words)
         }
         options.files.push_back("-");
     }
+    std::string userPairs;
+    if (options.glossary && !options.chinese.empty() &&
+        !UserPairs(options.chinese, userPairs, error)) {
+        std::fprintf(stderr, "morvane: %s\n", error.c_str());
+        return kExitFailure;
+    }
     // A reader that goes away shows as EPIPE on write, which ends the run quietly.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -253,7 +342,7 @@ int RunCli(const std::vector<std::string>& words)
         for (const std::string& path : options.files) {
             FileSink sink;
             if (path == "-" || !sink.file.Open(path, error) ||
-                !ConvertOne(path, options, from, to, sink, error) || !sink.file.Commit(error)) {
+                !ConvertOne(path, options, userPairs, from, to, sink, error) || !sink.file.Commit(error)) {
                 std::fprintf(stderr, "morvane: %s\n",
                              path == "-" ? "--in-place needs a FILE, not standard input"
                                          : error.c_str());
@@ -276,7 +365,7 @@ int RunCli(const std::vector<std::string>& words)
         sink = std::move(fileSink);
     }
     for (const std::string& path : options.files) {
-        if (!ConvertOne(path, options, from, to, *sink, error)) {
+        if (!ConvertOne(path, options, userPairs, from, to, *sink, error)) {
             if (sink->closed)
                 return kExitOk;
             std::fprintf(stderr, "morvane: %s\n", error.c_str());

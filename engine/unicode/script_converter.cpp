@@ -114,8 +114,8 @@ const std::vector<std::string>& ScriptConversionNames()
 
 struct ScriptConverter::Stage {
     std::vector<const ScriptDictionary*> dictionaries; // a group, in order
-    int marking = -1;      // this dictionary's matches are segments of their own
-    bool identity = false; // segmentation only: a match stays as it is
+    std::uint32_t marking = 0;  // bit d: dictionary d's matches are segments of their own
+    std::uint32_t identity = 0; // bit d: dictionary d only segments, its matches stay as they are
     bool bounded = false;  // matches stay inside the segments of the input
     bool asciiKeys = false;
     std::size_t holdBytes = utf8::kMaxSequence;
@@ -183,14 +183,14 @@ struct ScriptConverter::Stage {
                 }
                 if (entry & kSingle)
                     continue; // an earlier dictionary of the group has it
-                const std::string_view result = identity ? key : value;
+                const std::string_view result = (identity >> d) & 1 ? key : value;
                 if (result.size() >= 64 || singles.size() + result.size() > kOffsetMask) {
                     entry |= kFull | kNoFilter;
                     continue;
                 }
                 entry |= kSingle | static_cast<std::uint32_t>(singles.size()) |
                          static_cast<std::uint32_t>(result.size()) << kLengthShift;
-                if (static_cast<int>(d) == marking)
+                if ((marking >> d) & 1)
                     entry |= kMarks;
                 singles.append(result);
             }
@@ -288,10 +288,10 @@ struct ScriptConverter::Stage {
                                                          limit, value);
                     if (matched != 0) {
                         flush(p);
-                        const bool segment = next != nullptr && static_cast<int>(d - 1) == marking;
+                        const bool segment = next != nullptr && ((marking >> (d - 1)) & 1);
                         if (segment)
                             boundary();
-                        if (identity)
+                        if ((identity >> (d - 1)) & 1)
                             put(at, matched);
                         else
                             put(value.data(), value.size());
@@ -424,11 +424,22 @@ std::unique_ptr<ScriptConverter> ScriptConverter::Make(std::string_view name,
             first = add(steps[0]);
         } else {
             first = add({segmentation});
-            first->identity = true;
+            first->identity = 1;
         }
-        first->marking = 0;
+        first->marking = 1;
         for (std::size_t i = fused ? 1 : 0; i < steps.size(); ++i)
             add(steps[i])->bounded = true;
+    }
+    // The user's pairs come first in the first step, each replacement a segment of its own so
+    // that no later phrase reaches into it.
+    if (!options.userPairs.empty()) {
+        converter->user_ = ScriptDictionary::Owning(options.userPairs);
+        Stage& first = *converter->stages_.front();
+        first.dictionaries.insert(first.dictionaries.begin(), converter->user_.get());
+        first.marking = first.marking << 1 | 1;
+        first.identity <<= 1;
+        for (std::size_t i = 1; i < converter->stages_.size(); ++i)
+            converter->stages_[i]->bounded = true;
     }
     for (auto& stage : converter->stages_)
         stage->Prepare();

@@ -11,8 +11,13 @@
 
 namespace morvane {
 
+class ScriptDictionary;
+
 struct ScriptOptions {
     bool phrases = true; // false: the character dictionaries alone
+    // The user's pairs as "key<TAB>value<LF>" UTF-8 lines, the first of equal keys winning:
+    // matched before the shipped dictionaries, each replacement a segment of its own.
+    std::string userPairs;
 };
 
 // The names of the conversions, in the order they are listed.
@@ -37,6 +42,7 @@ class ScriptConverter {
     struct Stage;
     ScriptConverter();
     std::vector<std::unique_ptr<Stage>> stages_;
+    std::unique_ptr<ScriptDictionary> user_;
 };
 
 } // namespace morvane

@@ -88,8 +88,10 @@ class Cli : public test::ScratchFolder {
     Outcome Morvane(const std::string& arguments, const std::string& input = "")
     {
         Write("stdin", input);
-        const std::string command = "cd '" + dir.string() + "' && " MORVANE_BINARY " " +
-                                    arguments + " <stdin >stdout 2>stderr";
+        // The configuration folder (and so the user's glossary) is the test's own.
+        const std::string command = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" +
+                                    dir.string() + "/config' " MORVANE_BINARY " " + arguments +
+                                    " <stdin >stdout 2>stderr";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read("stdout"), Read("stderr")};
     }
@@ -156,6 +158,22 @@ TEST_F(Cli, LegacyEncodingsByNameOrNumber)
     EXPECT_EQ(lacking.out, "a?b");
     const Outcome broken = Morvane("-f gbk", test::FromHex("41 81"));
     EXPECT_EQ(test::Hex(broken.out), "41 ef bf bd");
+}
+
+TEST_F(Cli, TheUsersGlossaryComesBeforeOpenCCsPhrases)
+{
+    std::filesystem::create_directories(Path("config/Morvane"));
+    // Later lines win, as in batch mode; 鼠标 only turns back from Traditional (<).
+    Write("config/Morvane/GB-BIG5.txt",
+          test::Gbk("头发>頭發X\r\n头发>頭發\n鼠标<滑鼠\n[section]\n"));
+    EXPECT_EQ(Morvane("-x s2t", "头发干了").out, "頭發幹了");
+    EXPECT_EQ(Morvane("-x s2tw --no-glossary", "头发干了").out, "頭髮幹了");
+    EXPECT_EQ(Morvane("-x tw2s", "滑鼠和頭發").out, "鼠标和头发");
+    EXPECT_EQ(Morvane("-x s2twp", "鼠标").out, "滑鼠");   // not a > pair: OpenCC's answer
+    EXPECT_EQ(Morvane("-x t2tw", "頭發").out, "頭發");    // a variant conversion has no pairs
+    // A UTF-8 file is read as UTF-8, with characters GBK lacks.
+    Write("config/Morvane/GB-BIG5.txt", "头发>頭發😀\n𠮷>吉\n");
+    EXPECT_EQ(Morvane("-x s2t", "头发𠮷").out, "頭發😀吉");
 }
 
 TEST_F(Cli, UsageErrorsSayOneLineAndPointToHelp)
