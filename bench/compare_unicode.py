@@ -19,7 +19,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def timed(command, work, stdin_path=None, env=None):
-    """Wall seconds and peak resident KiB of one run, its output thrown away."""
+    """Wall seconds and peak resident KiB of one run, its output thrown away. The output file of
+    the run before is removed and dirty pages flushed first, so that no run pays for replacing
+    a file (Morvane waits for the old contents' replacement to reach the disk) or for another
+    run's writing."""
+    out = os.path.join(work, "out-unicode.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    os.sync()
     rss_file = os.path.join(work, "rss-unicode.txt")
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     start = time.perf_counter()
