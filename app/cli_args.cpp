@@ -11,13 +11,13 @@ namespace {
 
 enum class Takes { Nothing, Value };
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     char shortName; // 0: none
     Takes takes;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"from", 'f', Takes::Value},      {"to", 't', Takes::Value},
     {"chinese", 'x', Takes::Value},   {"no-phrases", 0, Takes::Nothing},
     {"no-glossary", 0, Takes::Nothing}, {"output", 'o', Takes::Value},
@@ -25,9 +25,9 @@ constexpr OptionSpec kOptions[] = {
     {"help", 'h', Takes::Nothing},    {"version", 'V', Takes::Nothing},
 };
 
-void Apply(const OptionSpec& spec, const std::string& value, CliOptions& options)
+void Apply(const OptionRule& rule, const std::string& value, CliOptions& options)
 {
-    const std::string_view name = spec.name;
+    const std::string_view name = rule.name;
     if (name == "from")
         options.from = value;
     else if (name == "to")
@@ -51,16 +51,16 @@ void Apply(const OptionSpec& spec, const std::string& value, CliOptions& options
 }
 
 // The option a long name (or an unambiguous beginning of one) stands for.
-const OptionSpec* FindLong(std::string_view name, std::string& error)
+const OptionRule* FindLong(std::string_view name, std::string& error)
 {
-    const OptionSpec* found = nullptr;
+    const OptionRule* found = nullptr;
     int candidates = 0;
-    for (const OptionSpec& spec : kOptions) {
-        const std::string_view full = spec.name;
+    for (const OptionRule& rule : kOptions) {
+        const std::string_view full = rule.name;
         if (full == name)
-            return &spec;
+            return &rule;
         if (full.substr(0, name.size()) == name) {
-            found = &spec;
+            found = &rule;
             ++candidates;
         }
     }
@@ -89,13 +89,13 @@ bool ParseCliArguments(const std::vector<std::string>& words, CliOptions& option
         if (word[1] == '-') {
             const std::size_t equals = word.find('=');
             const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
-            const OptionSpec* spec = FindLong(name, error);
-            if (spec == nullptr)
+            const OptionRule* rule = FindLong(name, error);
+            if (rule == nullptr)
                 return false;
             std::string value;
-            if (spec->takes == Takes::Nothing) {
+            if (rule->takes == Takes::Nothing) {
                 if (equals != std::string::npos) {
-                    error = "option '--" + std::string(spec->name) + "' doesn't allow an argument";
+                    error = "option '--" + std::string(rule->name) + "' doesn't allow an argument";
                     return false;
                 }
             } else if (equals != std::string::npos) {
@@ -103,25 +103,25 @@ bool ParseCliArguments(const std::vector<std::string>& words, CliOptions& option
             } else if (i + 1 < words.size()) {
                 value = words[++i];
             } else {
-                error = "option '--" + std::string(spec->name) + "' requires an argument";
+                error = "option '--" + std::string(rule->name) + "' requires an argument";
                 return false;
             }
-            Apply(*spec, value, options);
+            Apply(*rule, value, options);
             continue;
         }
         // A bundle of short options; one that takes a value takes the rest of the word, or
         // the next word.
         for (std::size_t k = 1; k < word.size(); ++k) {
-            const OptionSpec* spec = nullptr;
-            for (const OptionSpec& candidate : kOptions)
+            const OptionRule* rule = nullptr;
+            for (const OptionRule& candidate : kOptions)
                 if (candidate.shortName != 0 && candidate.shortName == word[k])
-                    spec = &candidate;
-            if (spec == nullptr) {
+                    rule = &candidate;
+            if (rule == nullptr) {
                 error = std::string("invalid option -- '") + word[k] + "'";
                 return false;
             }
-            if (spec->takes == Takes::Nothing) {
-                Apply(*spec, {}, options);
+            if (rule->takes == Takes::Nothing) {
+                Apply(*rule, {}, options);
                 continue;
             }
             std::string value;
@@ -133,7 +133,7 @@ bool ParseCliArguments(const std::vector<std::string>& words, CliOptions& option
                 error = std::string("option requires an argument -- '") + word[k] + "'";
                 return false;
             }
-            Apply(*spec, value, options);
+            Apply(*rule, value, options);
             break;
         }
     }
