@@ -10,11 +10,6 @@ namespace morvane {
 
 namespace {
 
-inline std::uint64_t EdgeKey(std::uint32_t parent, char32_t cp)
-{
-    return (std::uint64_t{parent} << 21 | cp) + 1; // never 0, the empty slot
-}
-
 inline std::size_t SlotOf(std::uint64_t key, std::size_t mask)
 {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
@@ -53,32 +48,31 @@ std::unique_ptr<ScriptDictionary> ScriptDictionary::Owning(std::string text)
     return dictionary;
 }
 
-const ScriptDictionary::Edge* ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const
+std::uint32_t ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const
 {
-    const std::uint64_t key = EdgeKey(parent, cp);
+    const std::uint64_t key = (std::uint64_t{parent} << kParentShift) | (cp + 1);
     const std::size_t mask = edges_.size() - 1;
     for (std::size_t slot = SlotOf(key, mask);; slot = (slot + 1) & mask) {
-        const Edge& edge = edges_[slot];
-        if (edge.key == key)
-            return &edge;
-        if (edge.key == 0)
-            return nullptr;
+        const std::uint64_t edge = edges_[slot];
+        if ((edge & kEdgeKeyMask) == key)
+            return static_cast<std::uint32_t>(edge >> kChildShift & kMaxNodes) |
+                   ((edge & kEdgeIsKey) ? kIsKey : 0) | ((edge & kEdgeHasLonger) ? kHasLonger : 0);
+        if (edge == 0)
+            return 0;
     }
 }
 
-ScriptDictionary::Edge& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
+std::uint64_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
 {
-    const std::uint64_t key = EdgeKey(parent, cp);
+    const std::uint64_t key = (std::uint64_t{parent} << kParentShift) | (cp + 1);
     const std::size_t mask = edges_.size() - 1;
     std::size_t slot = SlotOf(key, mask);
-    while (edges_[slot].key != 0 && edges_[slot].key != key)
+    while (edges_[slot] != 0 && (edges_[slot] & kEdgeKeyMask) != key)
         slot = (slot + 1) & mask;
-    Edge& edge = edges_[slot];
-    if (edge.key == 0) {
-        edge.key = key;
-        edge.child = static_cast<std::uint32_t>(values_.size());
+    std::uint64_t& edge = edges_[slot];
+    if (edge == 0) {
+        edge = key | std::uint64_t{values_.size()} << kChildShift;
         values_.emplace_back();
-        ++edgeCount_;
     }
     return edge;
 }
@@ -111,29 +105,30 @@ void ScriptDictionary::Build()
     std::size_t capacity = 16;
     while (capacity < characters + characters / 2 + 16)
         capacity *= 2;
-    edges_.assign(capacity, Edge{});
+    edges_.assign(capacity, 0);
     values_.assign(1, Value{});
 
     // Each key's path, its edges marked as leading to longer keys and its last one as a key;
-    // the first of equal keys keeps its value.
+    // the first of equal keys keeps its value. Keys beyond the node limit are left out.
     for (const Line& line : lines) {
-        Edge* edge = nullptr;
+        if (values_.size() + line.key.size() > kMaxNodes)
+            break;
+        std::uint64_t* edge = nullptr;
         EachCharacter(line.key, [&](char32_t cp) {
             if (edge == nullptr)
                 first_.push_back(cp);
             else
-                edge->child |= kHasLonger;
-            edge = &AddChild(edge == nullptr ? 0 : edge->child & kIndexMask, cp);
+                *edge |= kEdgeHasLonger;
+            const auto parent =
+                edge == nullptr ? 0u : static_cast<std::uint32_t>(*edge >> kChildShift & kMaxNodes);
+            edge = &AddChild(parent, cp);
         });
-        if ((edge->child & kIsKey) != 0)
+        if ((*edge & kEdgeIsKey) != 0)
             continue;
-        edge->child |= kIsKey;
-        Value& value = values_[edge->child & kIndexMask];
+        *edge |= kEdgeIsKey;
+        Value& value = values_[*edge >> kChildShift & kMaxNodes];
         value.offset = static_cast<std::uint32_t>(line.value.data() - text_.data());
         value.length = static_cast<std::uint32_t>(line.value.size());
-        edge->value = value.offset < (1u << 24) && value.length < 256
-                          ? value.offset << 8 | value.length
-                          : kFarValue;
         keyNodes_.emplace_back(static_cast<std::uint32_t>(line.key.data() - text_.data()),
                                static_cast<std::uint32_t>(line.key.size()));
         keyValues_.push_back(value);
@@ -145,7 +140,7 @@ void ScriptDictionary::Build()
     }
     std::sort(first_.begin(), first_.end());
     first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
-    bmpFirst_.assign(0x10000, nullptr);
+    bmpFirst_.assign(0x10000, 0);
     for (char32_t cp : first_)
         if (cp < 0x10000)
             bmpFirst_[cp] = Child(0, cp);
@@ -164,16 +159,16 @@ std::vector<std::pair<std::string_view, std::string_view>> ScriptDictionary::Ent
 std::size_t ScriptDictionary::Match(const char* p, std::size_t firstLength, char32_t cp,
                                     const char* limit, std::string_view& value) const
 {
-    const Edge* edge = cp < 0x10000 ? bmpFirst_[cp] : Child(0, cp);
+    std::uint32_t child = cp < 0x10000 ? bmpFirst_[cp] : Child(0, cp);
     std::size_t length = firstLength;
     std::size_t best = 0;
-    const Edge* bestEdge = nullptr;
-    while (edge != nullptr) {
-        if (edge->child & kIsKey) {
+    std::uint32_t bestNode = 0;
+    while (child != 0) {
+        if (child & kIsKey) {
             best = length;
-            bestEdge = edge;
+            bestNode = child & kIndexMask;
         }
-        if ((edge->child & kHasLonger) == 0 || p + length >= limit)
+        if ((child & kHasLonger) == 0 || p + length >= limit)
             break;
         char32_t next = 0;
         const int n = utf8::Decode(reinterpret_cast<const unsigned char*>(p + length),
@@ -181,16 +176,10 @@ std::size_t ScriptDictionary::Match(const char* p, std::size_t firstLength, char
         if (n < 0)
             break;
         length += static_cast<std::size_t>(n);
-        edge = Child(edge->child & kIndexMask, next);
+        child = Child(child & kIndexMask, next);
     }
-    if (bestEdge != nullptr) {
-        if (bestEdge->value != kFarValue) {
-            value = text_.substr(bestEdge->value >> 8, bestEdge->value & 0xFF);
-        } else {
-            const Value& far = values_[bestEdge->child & kIndexMask];
-            value = text_.substr(far.offset, far.length);
-        }
-    }
+    if (best != 0)
+        value = text_.substr(values_[bestNode].offset, values_[bestNode].length);
     return best;
 }
 

@@ -38,35 +38,38 @@ class ScriptDictionary {
     std::size_t size() const { return keys_; }
 
   private:
-    // A trie over code points. Each edge (parent node, next character) sits in one open-addressed
-    // table with its key inline, so a step of the walk costs one probe; the node's flags ride in
-    // the edge, and a key's replacement is read only for the longest key found.
-    struct Edge {
-        std::uint64_t key = 0;   // parent << 21 | character; 0 empty
-        std::uint32_t child = 0; // node index | kIsKey | kHasLonger
-        std::uint32_t value = 0; // a key's replacement: offset << 8 | length, or kFarValue
-    };
+    // A trie over code points. Each edge (parent node, next character) is one 64-bit word in an
+    // open-addressed table, its key, child and flags together, so a step of the walk costs one
+    // probe into a table half the size of one with separate fields; a key's replacement is read
+    // only for the longest key found.
+    //   bits 0-20 character + 1, 21-40 parent, 41-60 child, 61 a key, 62 longer keys follow
+    static constexpr int kParentShift = 21;
+    static constexpr int kChildShift = 41;
+    static constexpr std::uint64_t kEdgeIsKey = std::uint64_t{1} << 61;
+    static constexpr std::uint64_t kEdgeHasLonger = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kEdgeKeyMask = (std::uint64_t{1} << kChildShift) - 1;
+    static constexpr std::uint32_t kMaxNodes = (1u << 20) - 1;
+    // A node as the walk sees it: its index with the flags of the edge that leads to it.
+    static constexpr std::uint32_t kIsKey = 1u << 31;
+    static constexpr std::uint32_t kHasLonger = 1u << 30;
+    static constexpr std::uint32_t kIndexMask = (1u << 30) - 1;
     struct Value {
         std::uint32_t offset = 0;
         std::uint32_t length = 0;
     };
-    static constexpr std::uint32_t kIsKey = 1u << 31;
-    static constexpr std::uint32_t kHasLonger = 1u << 30;
-    static constexpr std::uint32_t kIndexMask = (1u << 30) - 1;
-    static constexpr std::uint32_t kFarValue = 0xFFFFFFFF; // in values_ instead
 
     ScriptDictionary() = default;
     void Build();
-    // The child of parent by cp with its flags, 0 when none; creates it when asked.
-    const Edge* Child(std::uint32_t parent, char32_t cp) const;
-    Edge& AddChild(std::uint32_t parent, char32_t cp);
+    // The child of parent by cp with its flags, 0 when none.
+    std::uint32_t Child(std::uint32_t parent, char32_t cp) const;
+    // The edge from parent by cp, made when missing.
+    std::uint64_t& AddChild(std::uint32_t parent, char32_t cp);
 
     std::string owned_;
     std::string_view text_;
-    std::vector<Edge> edges_;
-    std::size_t edgeCount_ = 0;
-    std::vector<Value> values_; // by node index; node 0 is the root
-    std::vector<const Edge*> bmpFirst_; // the root's edges for BMP characters
+    std::vector<std::uint64_t> edges_;
+    std::vector<Value> values_;           // by node index; node 0 is the root
+    std::vector<std::uint32_t> bmpFirst_; // the root's children for BMP characters
     std::vector<std::pair<std::uint32_t, std::uint32_t>> keyNodes_; // each key's place in text_
     std::vector<Value> keyValues_;                                  // and its value's
     std::vector<char32_t> first_;
