@@ -1,5 +1,6 @@
-// Morvane's entry: any argument means batch mode (no display needed), none the window, which
-// runs as a program of its own.
+// Morvane's entry: a first word starting with '-' is the iconv-like command line, any other
+// argument batch mode's `/` grammar (neither needs a display), none the window, which runs as a
+// program of its own.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/batch_args.h"
 #include "app/batch_files.h"
 #include "app/batch_progress.h"
+#include "app/cli.h"
 #include "app/window_launch.h"
 #include "engine/glossary.h"
 #include "engine/heap_pages.h"
@@ -15,14 +17,9 @@
 
 namespace {
 
-bool IsVersionRequest(const std::vector<std::string>& words)
-{
-    return words.size() == 1 && words[0] == "--version";
-}
-
 bool IsHelpRequest(const std::vector<std::string>& words)
 {
-    return words.size() == 1 && (words[0] == "-h" || words[0] == "--help" || words[0] == "/?");
+    return words.size() == 1 && words[0] == "/?";
 }
 
 // One line saying what was wrong, then the usage text, on standard error.
@@ -34,10 +31,6 @@ int Fail(const morvane::BatchResult& result)
 
 int RunBatchMode(const std::vector<std::string>& words)
 {
-    if (IsVersionRequest(words)) {
-        std::puts("morvane " MORVANE_VERSION);
-        return morvane::kExitOk;
-    }
     if (IsHelpRequest(words)) {
         std::fputs(morvane::UsageText().c_str(), stdout);
         return morvane::kExitOk;
@@ -68,5 +61,8 @@ int main(int argc, char** argv)
     morvane::g_nLanguage = morvane::GetDefaultLanguage();
     if (argc <= 1)
         return morvane::LaunchWindowProgram(argv);
-    return RunBatchMode(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (!words[0].empty() && words[0][0] == '-')
+        return morvane::RunCli(words);
+    return RunBatchMode(words);
 }

@@ -15,3 +15,7 @@ echo "== Engine micro-benchmarks (input bytes per second)"
 echo
 echo "== Whole program on the same files"
 python3 "$root/bench/compare.py" "$build/morvane" "$work"
+
+echo
+echo "== Unicode command line against OpenCC and iconv"
+python3 "$root/bench/compare_unicode.py" "$build/morvane" "$work"

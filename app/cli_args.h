@@ -1,0 +1,29 @@
+// The option grammar of the command line that works like iconv and opencc:
+// `morvane [OPTION...] [FILE...]`, read with GNU conventions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace morvane {
+
+struct CliOptions {
+    std::string from = "UTF-8";
+    std::string to = "UTF-8";
+    std::string chinese; // empty: no Simplified/Traditional conversion
+    bool phrases = true;
+    bool glossary = true;
+    std::string output; // empty: standard output
+    bool inPlace = false;
+    bool list = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> files; // "-" is standard input; none means standard input
+};
+
+// Reads the words after the program's name. Returns false with error set to one line
+// ("unrecognized option '--frm'") when the words cannot be used.
+bool ParseCliArguments(const std::vector<std::string>& words, CliOptions& options,
+                       std::string& error);
+
+} // namespace morvane

@@ -1,0 +1,160 @@
+// Encodings by name or number for the command line, on glibc's iconv.
+#include "app/cli_encoding.h"
+
+#include <cerrno>
+#include <cctype>
+#include <cstdlib>
+
+#include "engine/codepage_iconv.h"
+
+namespace morvane {
+
+namespace {
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool IsNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 6)
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+int UnitSizeOf(const std::string& upperName)
+{
+    if (upperName.find("32") != std::string::npos && (upperName.find("UTF") == 0 ||
+                                                      upperName.find("UCS") == 0))
+        return 4;
+    if (upperName.find("UCS-4") == 0 || upperName == "WCHAR_T")
+        return 4;
+    if (upperName.find("UTF-16") == 0 || upperName.find("UTF16") == 0 ||
+        upperName.find("UCS-2") == 0 || upperName.find("UCS2") == 0)
+        return 2;
+    return 1;
+}
+
+} // namespace
+
+bool FindCliEncoding(const std::string& name, CliEncoding& encoding)
+{
+    std::string upper = Upper(name);
+    encoding.unitSize = 0;
+    if (IsNumber(name)) {
+        const CodePageName* page = FindCodePage(std::atoi(name.c_str()));
+        if (page == nullptr)
+            return false;
+        upper = page->iconvName;
+        encoding.unitSize = page->unitSize;
+    }
+    encoding.iconvName = upper;
+    encoding.utf8 = upper == "UTF-8" || upper == "UTF8";
+    if (encoding.unitSize == 0)
+        encoding.unitSize = UnitSizeOf(upper);
+    if (encoding.utf8)
+        return true;
+    const iconv_t there = iconv_open(upper.c_str(), "UTF-8");
+    const iconv_t back = iconv_open("UTF-8", upper.c_str());
+    const bool ok = there != reinterpret_cast<iconv_t>(-1) && back != reinterpret_cast<iconv_t>(-1);
+    if (there != reinterpret_cast<iconv_t>(-1))
+        iconv_close(there);
+    if (back != reinterpret_cast<iconv_t>(-1))
+        iconv_close(back);
+    return ok;
+}
+
+std::string CliEncodingList()
+{
+    std::string text = "Code page numbers and the encodings they stand for:\n";
+    for (int number = 0; number < 70000; ++number) {
+        const CodePageName* page = FindCodePage(number);
+        if (page != nullptr)
+            text += "  " + std::to_string(number) + "\t" + page->iconvName + "\n";
+    }
+    text += "Besides these, any name or alias that `iconv --list` shows, in any case "
+            "(UTF-8, GBK, GB18030, BIG5, BIG5-HKSCS, SHIFT_JIS, EUC-JP, EUC-KR, CP1252, ...).\n";
+    return text;
+}
+
+CliTranscoder::CliTranscoder(const CliEncoding& encoding, bool decode)
+    : cd_(decode ? iconv_open("UTF-8", encoding.iconvName.c_str())
+                 : iconv_open(encoding.iconvName.c_str(), "UTF-8")),
+      decode_(decode), unitSize_(decode ? encoding.unitSize : 1)
+{
+}
+
+CliTranscoder::~CliTranscoder()
+{
+    if (ok())
+        iconv_close(cd_);
+}
+
+void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string& out,
+                        std::size_t& used)
+{
+    char* inPtr = const_cast<char*>(in);
+    std::size_t inLeft = size;
+    char buffer[16384];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (result != static_cast<std::size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        if (errno == EINVAL && !last)
+            break; // a sequence cut by the end of the piece
+        // A broken sequence (or one cut by the end of the text), or a character the target
+        // lacks: skip a code unit of it, or the whole UTF-8 character, and write a replacement.
+        std::size_t skip = static_cast<std::size_t>(unitSize_);
+        if (!decode_) {
+            const unsigned char lead = static_cast<unsigned char>(*inPtr);
+            skip = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        }
+        skip = std::min(skip, inLeft);
+        inPtr += skip;
+        inLeft -= skip;
+        if (decode_) {
+            out.append("\xEF\xBF\xBD");
+        } else {
+            char question[] = "?";
+            char* qPtr = question;
+            std::size_t qLeft = 1;
+            outPtr = buffer;
+            outLeft = sizeof buffer;
+            iconv(cd_, &qPtr, &qLeft, &outPtr, &outLeft);
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        }
+    }
+    used = size - inLeft;
+    if (last) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    }
+}
+
+void CliTranscoder::Convert(std::string_view text, bool last, std::string& out)
+{
+    std::size_t used = 0;
+    if (carry_.empty()) {
+        Run(text.data(), text.size(), last, out, used);
+        carry_.assign(text.substr(used));
+    } else {
+        carry_.append(text);
+        Run(carry_.data(), carry_.size(), last, out, used);
+        carry_.erase(0, used);
+    }
+}
+
+} // namespace morvane

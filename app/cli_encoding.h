@@ -1,0 +1,47 @@
+// Encodings of the command line: names as iconv knows them or Windows code page numbers, and
+// streaming conversion between an encoding and UTF-8 with a replacement for what cannot pass.
+#pragma once
+
+#include <iconv.h>
+#include <string>
+#include <string_view>
+
+namespace morvane {
+
+struct CliEncoding {
+    std::string iconvName;
+    bool utf8 = false;
+    int unitSize = 1; // the code unit a broken sequence is skipped by
+};
+
+// The encoding a name (case-insensitive, as iconv names it) or code page number stands for.
+// Returns false when iconv cannot convert between it and UTF-8.
+bool FindCliEncoding(const std::string& name, CliEncoding& encoding);
+
+// The text of --list: every code page number with its iconv name, and a word on other names.
+std::string CliEncodingList();
+
+// Converts a stream between an encoding and UTF-8, piece by piece; a sequence cut by the end
+// of a piece waits for the next one.
+class CliTranscoder {
+  public:
+    // decode: from encoding to UTF-8, each broken sequence becoming U+FFFD; otherwise from
+    // UTF-8 to encoding, each character it lacks becoming '?'.
+    CliTranscoder(const CliEncoding& encoding, bool decode);
+    ~CliTranscoder();
+    CliTranscoder(const CliTranscoder&) = delete;
+    CliTranscoder& operator=(const CliTranscoder&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    void Convert(std::string_view text, bool last, std::string& out);
+
+  private:
+    void Run(const char* in, std::size_t size, bool last, std::string& out, std::size_t& used);
+
+    iconv_t cd_;
+    bool decode_;
+    int unitSize_;
+    std::string carry_;
+};
+
+} // namespace morvane

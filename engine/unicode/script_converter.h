@@ -1,0 +1,48 @@
+// Simplified/Traditional conversion of UTF-8 text with OpenCC's configurations (s2t, t2s,
+// s2tw, ...), streamed block by block. Text no dictionary touches passes byte for byte; each
+// broken UTF-8 sequence becomes U+FFFD.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+class ScriptDictionary;
+
+struct ScriptOptions {
+    bool phrases = true; // false: the character dictionaries alone
+    // The user's pairs as "key<TAB>value<LF>" UTF-8 lines, the first of equal keys winning:
+    // matched before the shipped dictionaries, each replacement a segment of its own.
+    std::string userPairs;
+};
+
+// The names of the conversions, in the order they are listed.
+const std::vector<std::string>& ScriptConversionNames();
+
+class ScriptConverter {
+  public:
+    // The conversion of that name; an empty name only repairs the UTF-8. nullptr when unknown.
+    static std::unique_ptr<ScriptConverter> Make(std::string_view name,
+                                                 const ScriptOptions& options = {});
+    ~ScriptConverter();
+    ScriptConverter(const ScriptConverter&) = delete;
+    ScriptConverter& operator=(const ScriptConverter&) = delete;
+
+    // Converts the next piece of the text, appending what is final to out; the bytes that a
+    // longer match (or a cut character) could still need wait for the next call, unless last.
+    void Push(std::string_view text, bool last, std::string& out);
+    // A whole text at once.
+    std::string Convert(std::string_view text);
+
+  private:
+    struct Stage;
+    ScriptConverter();
+    std::vector<std::unique_ptr<Stage>> stages_;
+    std::unique_ptr<ScriptDictionary> user_;
+};
+
+} // namespace morvane

@@ -1,0 +1,186 @@
+// The dictionary as a trie over code points whose edges live in one hash table: a longest match
+// walks character by character and stops at the first text that no key starts with.
+#include "engine/unicode/script_dictionary.h"
+
+#include <algorithm>
+
+#include "engine/unicode/utf8.h"
+
+namespace morvane {
+
+namespace {
+
+inline std::size_t SlotOf(std::uint64_t key, std::size_t mask)
+{
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+}
+
+// Whether bytes are whole UTF-8, calling each with every character.
+template <typename Each>
+bool EachCharacter(std::string_view bytes, Each each)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        char32_t cp = 0;
+        const int n = utf8::Decode(p, end, cp);
+        if (n < 0)
+            return false;
+        each(cp);
+        p += n;
+    }
+    return true;
+}
+
+} // namespace
+
+ScriptDictionary::ScriptDictionary(std::string_view text) : text_(text)
+{
+    Build();
+}
+
+std::unique_ptr<ScriptDictionary> ScriptDictionary::Owning(std::string text)
+{
+    std::unique_ptr<ScriptDictionary> dictionary(new ScriptDictionary());
+    dictionary->owned_ = std::move(text);
+    dictionary->text_ = dictionary->owned_;
+    dictionary->Build();
+    return dictionary;
+}
+
+std::uint32_t ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const
+{
+    const std::uint64_t key = (std::uint64_t{parent} << kParentShift) | (cp + 1);
+    const std::size_t mask = edges_.size() - 1;
+    for (std::size_t slot = SlotOf(key, mask);; slot = (slot + 1) & mask) {
+        const std::uint64_t edge = edges_[slot];
+        if ((edge & kEdgeKeyMask) == key)
+            return static_cast<std::uint32_t>(edge >> kChildShift & kMaxNodes) |
+                   ((edge & kEdgeIsKey) ? kIsKey : 0) | ((edge & kEdgeHasLonger) ? kHasLonger : 0);
+        if (edge == 0)
+            return 0;
+    }
+}
+
+std::uint64_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
+{
+    const std::uint64_t key = (std::uint64_t{parent} << kParentShift) | (cp + 1);
+    const std::size_t mask = edges_.size() - 1;
+    std::size_t slot = SlotOf(key, mask);
+    while (edges_[slot] != 0 && (edges_[slot] & kEdgeKeyMask) != key)
+        slot = (slot + 1) & mask;
+    std::uint64_t& edge = edges_[slot];
+    if (edge == 0) {
+        edge = key | std::uint64_t{values_.size()} << kChildShift;
+        values_.emplace_back();
+    }
+    return edge;
+}
+
+void ScriptDictionary::Build()
+{
+    // Lines first, to size the table: at most one edge per character of a key.
+    struct Line {
+        std::string_view key, value;
+    };
+    std::vector<Line> lines;
+    std::size_t characters = 0;
+    for (std::size_t start = 0; start < text_.size();) {
+        std::size_t end = text_.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text_.size();
+        const std::size_t tab = text_.find('\t', start);
+        if (tab != std::string_view::npos && tab < end && tab > start) {
+            const Line line{text_.substr(start, tab - start), text_.substr(tab + 1, end - tab - 1)};
+            std::size_t count = 0;
+            // A key or value that is not whole UTF-8 could never match text that is.
+            if (EachCharacter(line.key, [&count](char32_t) { ++count; }) &&
+                EachCharacter(line.value, [](char32_t) {})) {
+                lines.push_back(line);
+                characters += count;
+            }
+        }
+        start = end + 1;
+    }
+    std::size_t capacity = 16;
+    while (capacity < characters + characters / 2 + 16)
+        capacity *= 2;
+    edges_.assign(capacity, 0);
+    values_.assign(1, Value{});
+
+    // Each key's path, its edges marked as leading to longer keys and its last one as a key;
+    // the first of equal keys keeps its value. Keys beyond the node limit are left out.
+    for (const Line& line : lines) {
+        if (values_.size() + line.key.size() > kMaxNodes)
+            break;
+        std::uint64_t* edge = nullptr;
+        EachCharacter(line.key, [&](char32_t cp) {
+            if (edge == nullptr)
+                first_.push_back(cp);
+            else
+                *edge |= kEdgeHasLonger;
+            const auto parent =
+                edge == nullptr ? 0u : static_cast<std::uint32_t>(*edge >> kChildShift & kMaxNodes);
+            edge = &AddChild(parent, cp);
+        });
+        if ((*edge & kEdgeIsKey) != 0)
+            continue;
+        *edge |= kEdgeIsKey;
+        Value& value = values_[*edge >> kChildShift & kMaxNodes];
+        value.offset = static_cast<std::uint32_t>(line.value.data() - text_.data());
+        value.length = static_cast<std::uint32_t>(line.value.size());
+        keyNodes_.emplace_back(static_cast<std::uint32_t>(line.key.data() - text_.data()),
+                               static_cast<std::uint32_t>(line.key.size()));
+        keyValues_.push_back(value);
+        ++keys_;
+        maxKeyBytes_ = std::max(maxKeyBytes_, line.key.size());
+        hasLongKeys_ = hasLongKeys_ ||
+                       static_cast<std::size_t>(utf8::LengthFromLead(
+                           static_cast<unsigned char>(line.key[0]))) != line.key.size();
+    }
+    std::sort(first_.begin(), first_.end());
+    first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
+    bmpFirst_.assign(0x10000, 0);
+    for (char32_t cp : first_)
+        if (cp < 0x10000)
+            bmpFirst_[cp] = Child(0, cp);
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> ScriptDictionary::Entries() const
+{
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    entries.reserve(keyNodes_.size());
+    for (std::size_t i = 0; i < keyNodes_.size(); ++i)
+        entries.emplace_back(text_.substr(keyNodes_[i].first, keyNodes_[i].second),
+                             text_.substr(keyValues_[i].offset, keyValues_[i].length));
+    return entries;
+}
+
+std::size_t ScriptDictionary::Match(const char* p, std::size_t firstLength, char32_t cp,
+                                    const char* limit, std::string_view& value) const
+{
+    std::uint32_t child = cp < 0x10000 ? bmpFirst_[cp] : Child(0, cp);
+    std::size_t length = firstLength;
+    std::size_t best = 0;
+    std::uint32_t bestNode = 0;
+    while (child != 0) {
+        if (child & kIsKey) {
+            best = length;
+            bestNode = child & kIndexMask;
+        }
+        if ((child & kHasLonger) == 0 || p + length >= limit)
+            break;
+        char32_t next = 0;
+        const int n = utf8::Decode(reinterpret_cast<const unsigned char*>(p + length),
+                                   reinterpret_cast<const unsigned char*>(limit), next);
+        if (n < 0)
+            break;
+        length += static_cast<std::size_t>(n);
+        child = Child(child & kIndexMask, next);
+    }
+    if (best != 0)
+        value = text_.substr(values_[bestNode].offset, values_[bestNode].length);
+    return best;
+}
+
+} // namespace morvane

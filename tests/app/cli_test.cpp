@@ -1,0 +1,217 @@
+// The iconv-like command line: its option grammar as a table, then the built program end to
+// end (standard input and output, files, -o onto the source, -i, legacy encodings, pipes).
+#include "app/cli_args.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "app/batch.h"
+#include "tests/scratch_folder.h"
+#include "tests/test_text.h"
+
+namespace morvane {
+namespace {
+
+struct GrammarCase {
+    std::vector<std::string> words;
+    const char* parsed; // the options as Describe shows them, or "error: ..." 
+};
+
+std::string Describe(const CliOptions& o)
+{
+    std::string text = "from=" + o.from + " to=" + o.to + " x=" + o.chinese;
+    if (!o.phrases)
+        text += " no-phrases";
+    if (!o.glossary)
+        text += " no-glossary";
+    if (!o.output.empty())
+        text += " o=" + o.output;
+    if (o.inPlace)
+        text += " i";
+    if (o.list)
+        text += " l";
+    if (o.help)
+        text += " h";
+    if (o.version)
+        text += " V";
+    for (const std::string& file : o.files)
+        text += " [" + file + "]";
+    return text;
+}
+
+const GrammarCase kGrammar[] = {
+    {{}, "from=UTF-8 to=UTF-8 x="},
+    {{"-f", "GBK", "-t", "big5"}, "from=GBK to=big5 x="},
+    {{"--from=GBK", "--to", "950"}, "from=GBK to=950 x="},
+    {{"-fGBK", "-xs2tw"}, "from=GBK to=UTF-8 x=s2tw"},
+    {{"-ix", "s2t", "a.txt"}, "from=UTF-8 to=UTF-8 x=s2t i [a.txt]"},
+    {{"-li"}, "from=UTF-8 to=UTF-8 x= i l"},
+    {{"a", "-x", "t2s", "b", "-o", "out"}, "from=UTF-8 to=UTF-8 x=t2s o=out [a] [b]"},
+    {{"--chin=s2t", "--no-p", "--no-g"}, "from=UTF-8 to=UTF-8 x=s2t no-phrases no-glossary"},
+    {{"-", "--", "-x", "--to"}, "from=UTF-8 to=UTF-8 x= [-] [-x] [--to]"},
+    {{"--output=", "--in-place"}, "from=UTF-8 to=UTF-8 x= i"},
+    {{"-h"}, "from=UTF-8 to=UTF-8 x= h"},
+    {{"--version"}, "from=UTF-8 to=UTF-8 x= V"},
+    {{"-V"}, "from=UTF-8 to=UTF-8 x= V"},
+    {{"-x", "--", "a"}, "from=UTF-8 to=UTF-8 x=-- [a]"}, // a value may look like an option
+    {{"--frm=GBK"}, "error: unrecognized option '--frm'"},
+    {{"--no"}, "error: option '--no' is ambiguous"},
+    {{"-q"}, "error: invalid option -- 'q'"},
+    {{"-x"}, "error: option requires an argument -- 'x'"},
+    {{"-i", "--to"}, "error: option '--to' requires an argument"},
+    {{"--list=all"}, "error: option '--list' doesn't allow an argument"},
+};
+
+TEST(CliGrammar, ReadsGnuStyleOptions)
+{
+    for (const GrammarCase& c : kGrammar) {
+        CliOptions options;
+        std::string error;
+        const bool ok = ParseCliArguments(c.words, options, error);
+        EXPECT_EQ(ok ? Describe(options) : "error: " + error, c.parsed)
+            << ::testing::PrintToString(c.words);
+    }
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+class Cli : public test::ScratchFolder {
+  protected:
+    // The program with arguments (shell words), standard input from the file named (or empty).
+    Outcome Morvane(const std::string& arguments, const std::string& input = "")
+    {
+        Write("stdin", input);
+        // The configuration folder (and so the user's glossary) is the test's own.
+        const std::string command = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" +
+                                    dir.string() + "/config' " MORVANE_BINARY " " + arguments +
+                                    " <stdin >stdout 2>stderr";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read("stdout"), Read("stderr")};
+    }
+};
+
+TEST_F(Cli, FiltersStandardInputToStandardOutput)
+{
+    const Outcome run = Morvane("-x s2twp", "鼠标和软件的内存😀𠮷\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "滑鼠和軟體的記憶體😀𠮷\n");
+    EXPECT_EQ(run.err, "");
+    // "-" names standard input too, beside files, one after the other.
+    Write("a.txt", "头发");
+    const Outcome both = Morvane("--chinese=s2t a.txt - a.txt", "干了");
+    EXPECT_EQ(both.out, "頭髮幹了頭髮");
+}
+
+TEST_F(Cli, RepairsBrokenUtf8WithoutAConversion)
+{
+    const Outcome run = Morvane("-f UTF-8 -t utf8", test::FromHex("41 e5 8f ff 42"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(test::Hex(run.out), "41 ef bf bd ef bf bd 42");
+}
+
+TEST_F(Cli, OutputOntoTheSourceReplacesItWhenComplete)
+{
+    Write("a.txt", "头发干了");
+    const Outcome run = Morvane("-x s2t a.txt -o a.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("a.txt"), "頭髮幹了");
+    ExpectOnlyFiles({"a.txt", "stdin", "stdout", "stderr"});
+}
+
+TEST_F(Cli, InPlaceConvertsEachFileOntoItself)
+{
+    Write("a.txt", "头发");
+    Write("b.txt", "干了");
+    const Outcome run = Morvane("-i -x s2t a.txt b.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("a.txt"), "頭髮");
+    EXPECT_EQ(Read("b.txt"), "幹了");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(Cli, AFailureLeavesTheOutputAsItWas)
+{
+    Write("out.txt", "old");
+    const Outcome run = Morvane("-x s2t missing.txt -o out.txt");
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
+    EXPECT_EQ(Read("out.txt"), "old");
+    ExpectOnlyFiles({"out.txt", "stdin", "stdout", "stderr"});
+}
+
+TEST_F(Cli, LegacyEncodingsByNameOrNumber)
+{
+    const Outcome run = Morvane("-f GBK -t BIG5 -x s2tw", test::Gbk("头发干了"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, test::Big5("頭髮幹了"));
+    const Outcome numbers = Morvane("-f 936 -t 65001 -x s2t", test::Gbk("头发"));
+    EXPECT_EQ(numbers.out, "頭髮");
+    // What the target lacks becomes '?'; a broken source sequence U+FFFD, then '?' in GBK.
+    const Outcome lacking = Morvane("-t gbk", "a😀b");
+    EXPECT_EQ(lacking.out, "a?b");
+    const Outcome broken = Morvane("-f gbk", test::FromHex("41 81"));
+    EXPECT_EQ(test::Hex(broken.out), "41 ef bf bd");
+}
+
+TEST_F(Cli, TheUsersGlossaryComesBeforeOpenCCsPhrases)
+{
+    std::filesystem::create_directories(Path("config/Morvane"));
+    // Later lines win, as in batch mode; 鼠标 only turns back from Traditional (<).
+    Write("config/Morvane/GB-BIG5.txt",
+          test::Gbk("头发>頭發X\r\n头发>頭發\n鼠标<滑鼠\n[section]\n"));
+    EXPECT_EQ(Morvane("-x s2t", "头发干了").out, "頭發幹了");
+    EXPECT_EQ(Morvane("-x s2tw --no-glossary", "头发干了").out, "頭髮幹了");
+    EXPECT_EQ(Morvane("-x tw2s", "滑鼠和頭發").out, "鼠标和头发");
+    EXPECT_EQ(Morvane("-x s2twp", "鼠标").out, "滑鼠");   // not a > pair: OpenCC's answer
+    EXPECT_EQ(Morvane("-x t2tw", "頭發").out, "頭發");    // a variant conversion has no pairs
+    // A UTF-8 file is read as UTF-8, with characters GBK lacks.
+    Write("config/Morvane/GB-BIG5.txt", "头发>頭發😀\n𠮷>吉\n");
+    EXPECT_EQ(Morvane("-x s2t", "头发𠮷").out, "頭發😀吉");
+}
+
+TEST_F(Cli, UsageErrorsSayOneLineAndPointToHelp)
+{
+    for (const char* arguments : {"--frm=GBK", "-x", "-x s2q", "-f NOPE", "-t 123456", "-i",
+                                  "-i a -o b"}) {
+        const Outcome run = Morvane(arguments);
+        EXPECT_EQ(run.status, kExitUsage) << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+        EXPECT_NE(run.err.find("Try 'morvane --help'"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(Cli, HelpVersionAndList)
+{
+    const Outcome help = Morvane("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("-x, --chinese=NAME"), std::string::npos);
+    EXPECT_NE(help.out.find("/B /T"), std::string::npos); // the `/` grammar too
+    EXPECT_EQ(Morvane("-V").out, Morvane("--version").out);
+    EXPECT_EQ(Morvane("-V").out.rfind("morvane ", 0), 0u);
+    const Outcome list = Morvane("-l");
+    EXPECT_NE(list.out.find("936\tCP936"), std::string::npos) << list.out;
+}
+
+TEST_F(Cli, APipeClosedEarlyEndsQuietly)
+{
+    std::string big;
+    for (int i = 0; i < 200000; ++i)
+        big += "头发干了，我们去台湾吃面。\n";
+    Write("big.txt", big);
+    const std::string command = "cd '" + dir.string() + "' && (" MORVANE_BINARY
+                                " -x s2t big.txt 2>stderr; echo $? >status) | head -c 10 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(Read("stderr"), "");
+    EXPECT_EQ(Read("status"), "0\n");
+}
+
+} // namespace
+} // namespace morvane

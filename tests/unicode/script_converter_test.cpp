@@ -1,0 +1,255 @@
+// Unicode Simplified/Traditional conversion: each configuration against OpenCC's answers,
+// characters no dictionary touches, broken UTF-8, every block cut, and OpenCC's own phrase
+// lists run through both converters.
+#include "engine/unicode/script_converter.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/unicode/script_dictionary.h"
+#include "tests/test_text.h"
+
+namespace morvane {
+namespace {
+
+using test::Hex;
+
+std::string Convert(const std::string& name, const std::string& text, ScriptOptions options = {})
+{
+    const auto converter = ScriptConverter::Make(name, options);
+    if (!converter)
+        return "(no converter " + name + ")";
+    return converter->Convert(text);
+}
+
+// The text pushed in pieces of the given sizes, cycling; an empty push ends it.
+std::string ConvertInPieces(ScriptConverter& converter, const std::string& text,
+                            std::size_t first, std::size_t rest)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t size = first; at < text.size(); size = rest) {
+        const std::size_t piece = std::min(size, text.size() - at);
+        converter.Push(std::string_view(text).substr(at, piece), false, out);
+        at += piece;
+    }
+    converter.Push({}, true, out);
+    return out;
+}
+
+const char kSimplified[] = "头发干了，我们去台湾吃面。鼠标和软件里的内存";
+const char kTraditional[] = "頭髮乾了，我們去臺灣吃麵。滑鼠和軟體裡的記憶體，著名的裏面";
+
+struct KnownAnswer {
+    const char* name;
+    const char* input;
+    const char* expected; // what Debian's opencc 1.1.6 gives
+};
+
+// One text per direction through every configuration, where the configurations differ.
+const KnownAnswer kKnownAnswers[] = {
+    {"s2t", kSimplified, "頭髮幹了，我們去臺灣喫麪。鼠標和軟件裏的內存"},
+    {"s2tw", kSimplified, "頭髮幹了，我們去臺灣吃麵。鼠標和軟件裡的內存"},
+    {"s2twp", kSimplified, "頭髮幹了，我們去臺灣吃麵。滑鼠和軟體裡的記憶體"},
+    {"s2hk", kSimplified, "頭髮幹了，我們去台灣吃麪。鼠標和軟件裏的內存"},
+    {"t2s", kTraditional, "头发干了，我们去台湾吃面。滑鼠和软体里的记忆体，著名的里面"},
+    {"tw2s", kTraditional, "头发干了，我们去台湾吃面。滑鼠和软体里的记忆体，著名的里面"},
+    {"tw2sp", kTraditional, "头发干了，我们去台湾吃面。鼠标和软件里的内存，著名的里面"},
+    {"hk2s", kTraditional, "头发干了，我们去台湾吃面。滑鼠和软体里的记忆体，著名的里面"},
+    {"t2tw", kTraditional, "頭髮乾了，我們去臺灣吃麵。滑鼠和軟體裡的記憶體，著名的裡面"},
+    {"tw2t", kTraditional, "頭髮乾了，我們去臺灣喫麪。滑鼠和軟體裏的記憶體，著名的裏面"},
+    {"t2hk", kTraditional, "頭髮乾了，我們去台灣吃麵。滑鼠和軟體裡的記憶體，著名的裏面"},
+    {"hk2t", kTraditional, "頭髮乾了，我們去臺灣喫麵。滑鼠和軟體裡的記憶體，著名的裏面"},
+};
+
+TEST(ScriptConverter, EveryConfigurationGivesOpenCCsAnswer)
+{
+    EXPECT_EQ(ScriptConversionNames().size(), std::size(kKnownAnswers));
+    for (const KnownAnswer& answer : kKnownAnswers)
+        EXPECT_EQ(Convert(answer.name, answer.input), answer.expected) << answer.name;
+}
+
+TEST(ScriptConverter, UnknownNameHasNoConverter)
+{
+    EXPECT_EQ(ScriptConverter::Make("s2x"), nullptr);
+    EXPECT_EQ(ScriptConverter::Make("S2T"), nullptr);
+}
+
+TEST(ScriptConverter, WithoutPhrasesOnlyCharactersChange)
+{
+    ScriptOptions characters;
+    characters.phrases = false;
+    // 头发 is 頭髮 as a phrase, 頭發 character by character; 鼠标 stays 鼠標 without TWPhrases.
+    EXPECT_EQ(Convert("s2t", "头发", characters), "頭發");
+    EXPECT_EQ(Convert("s2twp", "鼠标", characters), "鼠標");
+    EXPECT_EQ(Convert("s2t", "头发"), "頭髮");
+}
+
+TEST(ScriptConverter, UntouchedCharactersPassByteForByte)
+{
+    const std::string cases[] = {
+        "𠮷𪚥",                         // supplementary ideographs
+        "😀👍🏽👨‍👩‍👧",                     // emoji, a skin tone, a ZWJ sequence
+        "e\xCC\x81 \xE0\xA4\x95\xE0\xA5\x8D", // combining sequences
+        "\xEE\x80\x80\xF3\xB0\x80\x80",       // private use, BMP and plane 15
+        "plain ASCII, long enough to take the eight-byte path: 0123456789abcdef",
+        std::string("nul\0inside", 10),
+        "かなカナ한글",
+    };
+    for (const std::string& name : ScriptConversionNames()) {
+        for (const std::string& text : cases)
+            EXPECT_EQ(Hex(Convert(name, text)), Hex(text)) << name;
+        // Around converted characters too.
+        EXPECT_EQ(Convert(name, "😀" + std::string(kSimplified) + "𠮷").substr(0, 4), "😀");
+    }
+    EXPECT_EQ(Convert("s2t", "😀发𠮷干"), "😀發𠮷幹");
+}
+
+struct BrokenCase {
+    const char* hex;
+    const char* expected; // hex, EF BF BD for each U+FFFD
+};
+
+// Each broken sequence (its maximal subpart) becomes one U+FFFD, the rest stays.
+const BrokenCase kBroken[] = {
+    {"80", "ef bf bd"},
+    {"c0 af", "ef bf bd ef bf bd"},                   // overlong lead, then a lone trail byte
+    {"e5 8f", "ef bf bd"},                            // cut by the end
+    {"e5 8f 41", "ef bf bd 41"},                      // cut by an ASCII byte
+    {"ed a0 80", "ef bf bd ef bf bd ef bf bd"},       // a surrogate
+    {"f4 90 80 80", "ef bf bd ef bf bd ef bf bd ef bf bd"}, // above U+10FFFF
+    {"f0 9f 98", "ef bf bd"},                         // a cut emoji
+    {"ff e5 8f 91", "ef bf bd e7 99 bc"},             // 发 after a bad byte still converts
+    {"e5 8f e5 8f 91", "ef bf bd e7 99 bc"},
+};
+
+TEST(ScriptConverter, BrokenUtf8BecomesReplacementCharacters)
+{
+    for (const BrokenCase& broken : kBroken) {
+        const std::string text = test::FromHex(broken.hex);
+        EXPECT_EQ(Hex(Convert("s2t", text)), broken.expected) << broken.hex;
+        // Without a conversion 发 stays as it is.
+        std::string repaired = broken.expected;
+        if (const std::size_t at = repaired.find("e7 99 bc"); at != std::string::npos)
+            repaired.replace(at, 8, "e5 8f 91");
+        EXPECT_EQ(Hex(Convert("", text)), repaired) << broken.hex;
+        // Whatever the pieces.
+        const auto converter = ScriptConverter::Make("s2twp");
+        EXPECT_EQ(Hex(ConvertInPieces(*converter, text, 1, 1)), broken.expected) << broken.hex;
+    }
+}
+
+TEST(ScriptConverter, EveryBlockCutGivesTheWholeTextsAnswer)
+{
+    // Phrases long and short, ones that overlap, and a chain whose later steps match phrases.
+    const std::string simplified = std::string("中华人民共和国鼠标软件的内存头发干了，") +
+                                   kSimplified + "😀𠮷 abc 联合国教科文组织里面";
+    const std::string traditional = std::string(kTraditional) + "😀𠮷 abc 聯合國教科文組織";
+    for (const std::string& name : ScriptConversionNames()) {
+        const std::string& text = name[0] == 's' ? simplified : traditional;
+        const std::string whole = Convert(name, text);
+        for (std::size_t first = 1; first <= text.size(); ++first) {
+            const auto converter = ScriptConverter::Make(name);
+            ASSERT_EQ(ConvertInPieces(*converter, text, first, text.size()), whole)
+                << name << " cut at " << first;
+        }
+        for (std::size_t size : {1, 2, 3, 5, 7}) {
+            const auto converter = ScriptConverter::Make(name);
+            ASSERT_EQ(ConvertInPieces(*converter, text, size, size), whole)
+                << name << " pieces of " << size;
+        }
+    }
+}
+
+TEST(ScriptDictionary, LongestKeyWinsAndFirstOfEqualKeys)
+{
+    const ScriptDictionary dictionary("ab\t1\nabcd\t2\nab\t3\nx\t\n\tnokey\nbad line\n");
+    EXPECT_EQ(dictionary.size(), 3u);
+    const auto match = [&dictionary](const std::string& text) {
+        std::string_view value;
+        const std::size_t length = dictionary.Match(text.data(), 1, static_cast<char32_t>(text[0]),
+                                                    text.data() + text.size(), value);
+        return std::to_string(length) + ":" + std::string(value);
+    };
+    EXPECT_EQ(match("abcde"), "4:2");
+    EXPECT_EQ(match("abc"), "2:1"); // abcd is cut by the end of the text
+    EXPECT_EQ(match("x"), "1:");
+    EXPECT_EQ(match("b"), "0:");
+}
+
+// OpenCC's answers over each configuration's own phrase lists, from the opencc program.
+class AgainstOpenCC : public testing::TestWithParam<std::string> {};
+
+bool HaveOpenCC()
+{
+    return std::system("opencc --version >/dev/null 2>&1 && opencc_dict --help >/dev/null 2>&1 "
+                       "&& test -r /usr/share/opencc/s2t.json") == 0;
+}
+
+std::string RunShell(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    ::pclose(pipe);
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_P(AgainstOpenCC, EveryPhraseListEntryConvertsAsOpenCCs)
+{
+    if (!HaveOpenCC())
+        GTEST_SKIP() << "opencc is not installed";
+    const std::string name = GetParam();
+    const std::string work = testing::TempDir() + "/against_opencc_" + name;
+    // The keys of every dictionary the configuration names, one per line.
+    const std::string keys = work + ".keys";
+    const std::string command =
+        "set -e; d=$(mktemp -d); for f in $(grep -o '[A-Za-z]*\\.ocd2' /usr/share/opencc/" + name +
+        ".json | sort -u); do opencc_dict -i /usr/share/opencc/$f -o $d/$f.txt -f ocd2 -t text; "
+        "cut -f1 $d/$f.txt; done >" + keys + "; rm -r $d";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string expected = RunShell("opencc -c " + name + ".json -i " + keys);
+    std::ifstream in(keys, std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<std::string> inputs = Lines(input), wanted = Lines(expected),
+                                   got = Lines(Convert(name, input));
+    ASSERT_GT(inputs.size(), 30u);
+    ASSERT_EQ(wanted.size(), inputs.size());
+    ASSERT_EQ(got.size(), inputs.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (got[i] != wanted[i] && ++differ <= 5)
+            ADD_FAILURE() << name << ": " << inputs[i] << " gives " << got[i] << ", OpenCC "
+                          << wanted[i];
+    }
+    EXPECT_EQ(differ, 0u) << "of " << inputs.size();
+    std::remove(keys.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, AgainstOpenCC,
+                         testing::ValuesIn(ScriptConversionNames()),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                             return param.param;
+                         });
+
+} // namespace
+} // namespace morvane
