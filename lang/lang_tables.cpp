@@ -60,6 +60,16 @@ constexpr LangEntry kStringsEnglish[] = {
     {ID_INDICATOR_REC, "REC"},
     {IDS_OVERWRITE_PROMPT, "File \"%s\" already exist, overwrite?"},
     {IDS_NO_MATCHING_FONT, "There no font matching the character set on your PC!"},
+    {IDS_PROGRESS_CONVERTING, "Converting..."},
+    {IDS_PROGRESS_LOADING, "Loading..."},
+    {IDS_PROGRESS_SAVING, "Saving..."},
+    {IDS_CANCELLED, "Cancelled"},
+    {IDS_SETTINGS_LINK, "The settings were not saved: \"%s\" is a symbolic link, and Morvane "
+                        "does not write through links."},
+    {IDS_SETTINGS_NOT_OWNED,
+     "The settings were not saved: \"%s\" or its folder belongs to another user."},
+    {IDS_GLOSSARY_TOO_LONG, "The glossary \"%s\" has %d lines, more than can be edited here. "
+                            "Conversions use it; edit it with a text editor."},
 };
 
 constexpr LangEntry kStringsSimplified[] = {
@@ -104,6 +114,14 @@ constexpr LangEntry kStringsSimplified[] = {
     {ID_INDICATOR_REC, "记录"},
     {IDS_OVERWRITE_PROMPT, "要覆盖文件 \"%s\" 吗？"},
     {IDS_NO_MATCHING_FONT, "您的PC上没有匹配该字符集的字体！"},
+    {IDS_PROGRESS_CONVERTING, "正在转换…"},
+    {IDS_PROGRESS_LOADING, "正在载入…"},
+    {IDS_PROGRESS_SAVING, "正在保存…"},
+    {IDS_CANCELLED, "已取消"},
+    {IDS_SETTINGS_LINK, "设置未保存：\"%s\" 是符号链接，Morvane 不经由链接写入。"},
+    {IDS_SETTINGS_NOT_OWNED, "设置未保存：\"%s\" 或其所在的文件夹属于其他用户。"},
+    {IDS_GLOSSARY_TOO_LONG, "词汇对照表 \"%s\" 有 %d 行，超出此处可编辑的行数。"
+                            "转换仍使用它；请用文本编辑器修改。"},
 };
 
 constexpr LangEntry kStringsTraditional[] = {
@@ -148,6 +166,14 @@ constexpr LangEntry kStringsTraditional[] = {
     {ID_INDICATOR_REC, "記錄"},
     {IDS_OVERWRITE_PROMPT, "要覆寫檔案 \"%s\" 嗎？"},
     {IDS_NO_MATCHING_FONT, "您的PC上沒有匹配該字元集的字型！"},
+    {IDS_PROGRESS_CONVERTING, "正在轉換…"},
+    {IDS_PROGRESS_LOADING, "正在載入…"},
+    {IDS_PROGRESS_SAVING, "正在儲存…"},
+    {IDS_CANCELLED, "已取消"},
+    {IDS_SETTINGS_LINK, "設定未儲存：\"%s\" 是符號連結，Morvane 不經由連結寫入。"},
+    {IDS_SETTINGS_NOT_OWNED, "設定未儲存：\"%s\" 或其所在的資料夾屬於其他使用者。"},
+    {IDS_GLOSSARY_TOO_LONG, "詞彙對照表 \"%s\" 有 %d 行，超出此處可編輯的行數。"
+                            "轉換仍使用它；請用文字編輯器修改。"},
 };
 
 constexpr LangEntry kMenuEnglish[] = {
