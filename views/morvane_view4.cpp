@@ -86,7 +86,10 @@ void CMorvaneView4::OnSelectAll() {
 
 void CMorvaneView4::OnUseGlossary() {
     m_bUseGlossary = m_pCheck->isChecked();
-    WriteSettingInt32("GBTAB", m_bUseGlossary ? 1 : 0);
+    if (!WriteSettingInt32("GBTAB", m_bUseGlossary ? 1 : 0)) {
+        if (const SettingsRefusal why = SettingsWriteRefusal(); why != SettingsRefusal::kNone)
+            Dialogs().warning(window(), SettingsRefusalText(why));
+    }
 }
 
 void CMorvaneView4::OnGlossaryTextChange() {

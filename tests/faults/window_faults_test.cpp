@@ -1,6 +1,7 @@
 // The window's Open file, Save as, glossary Save and settings under injected faults: a full
 // device behind a link, read errors, a FIFO that stops early, broken multi-byte text, a target
 // past 4 GiB and damaged settings files. Whatever happens, nothing on disk is lost or replaced.
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 #include <QtTest>
@@ -13,11 +14,13 @@
 #include <thread>
 
 #include "engine/glossary.h"
+#include "frame/main_frame.h"
 #include "settings/settings_store.h"
 #include "tests/test_text.h"
 #include "views/morvane_view3.h"
 #include "views/morvane_view4.h"
 #include "views/text_pane.h"
+#include "views/ui_text.h"
 #include "window_fixture.h"
 
 using namespace morvane;
@@ -82,6 +85,7 @@ class TestWindowFaults : public QObject {
     void glossaryEditKeepsTheBytesItCannotShow_data();
     void glossaryEditKeepsTheBytesItCannotShow();
     void settingsFileCutAnywhereGivesWholeValuesOrNone();
+    void settingsThroughALinkAreRefusedWithAMessage();
 
   private:
     QString file(const char* name) const { return m_sandbox->Path(QLatin1String(name)); }
@@ -368,6 +372,30 @@ void TestWindowFaults::settingsFileCutAnywhereGivesWholeValuesOrNone() {
         if (ReadSettingInt32("GBTAB", glossarySwitch))
             QCOMPARE(glossarySwitch, 0);
     }
+}
+
+void TestWindowFaults::settingsThroughALinkAreRefusedWithAMessage() {
+    // A notes file where the settings should be: the window's saves once wrote INI over it.
+    const std::string notes = "shopping\nmode=5\n[ideas]\nGBTAB=1\n";
+    WriteFile(file("notes.txt"), notes);
+    const QString path = QString::fromStdString(SettingsFilePath());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(QFile::link(file("notes.txt"), path));
+    const QString refusal = SettingsRefusalText(SettingsRefusal::kLink);
+    QVERIFY(refusal.contains(path));
+    {
+        CMainFrame frame;
+        frame.show();
+        frame.SwitchView(4);
+        auto* glossary = static_cast<CMorvaneView4*>(frame.View(4));
+        glossary->UseGlossaryBox()->click();
+        QCOMPARE(m_dialogs->warnings, QStringList{refusal});
+        QVERIFY(frame.close());
+    }
+    QCOMPARE(m_dialogs->warnings, QStringList({refusal, refusal}));
+    QCOMPARE(Shown(ReadFile(file("notes.txt"))), Shown(notes));
+    QCOMPARE(QFileInfo(path).symLinkTarget(), file("notes.txt"));
+    QCOMPARE(Entries(QFileInfo(path).absolutePath()), QStringList{QStringLiteral("Morvane.conf")});
 }
 
 QTEST_MAIN(TestWindowFaults)
