@@ -12,6 +12,7 @@
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/form_layout.h"
+#include "views/glossary_load.h"
 #include "views/pane_files.h"
 #include "views/progress_run.h"
 #include "views/text_pane.h"
@@ -110,6 +111,8 @@ void CTwoPaneView::ConvertPane(Side from, Side to, const Conversion* conversion)
     const CPaneLayout layout = PaneLayoutOf(m_pPane[to]);
     const std::optional<Conversion> steps =
         conversion != nullptr ? std::optional<Conversion>(*conversion) : std::nullopt;
+    // A glossary still loading is waited for on the worker, never used half built.
+    const GlossaryLoad glossaryLoad = CurrentGlossaryLoad();
     Bytes text;
     CPaneText shown;
     const bool done = RunWithProgress(
@@ -121,6 +124,8 @@ void CTwoPaneView::ConvertPane(Side from, Side to, const Conversion* conversion)
                 return
                     [&report, start, size](double share) { return report(start + share * size); };
             };
+            if (steps && steps->glossary != nullptr && !AwaitGlossaryLoad(glossaryLoad, report))
+                return false;
             if (!MakePaneBytes(source, text, part(0.0, encoded)))
                 return false;
             const double converted = steps ? encoded + (1.0 - encoded) / 2 : encoded;
