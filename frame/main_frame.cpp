@@ -20,6 +20,7 @@
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/about_dlg.h"
+#include "views/dialog_seam.h"
 #include "views/morvane_view1.h"
 #include "views/morvane_view2.h"
 #include "views/morvane_view3.h"
@@ -172,6 +173,11 @@ void CMainFrame::readSettings() {
 }
 
 void CMainFrame::writeSettings() {
+    // Said once for all the values.
+    if (const SettingsRefusal why = SettingsWriteRefusal(); why != SettingsRefusal::kNone) {
+        Dialogs().warning(this, SettingsRefusalText(why));
+        return;
+    }
     WriteSettingInt32("mode", m_nView);
     SavePlacement(*this);
     for (CMorvaneViewBase* view : m_pViews) {

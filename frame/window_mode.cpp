@@ -10,6 +10,7 @@
 #include "frame/toolbar_images.h"
 #include "frame/window_placement.h"
 #include "lang/lang.h"
+#include "views/glossary_load.h"
 #include "views/morvane_view1.h"
 
 namespace morvane {
@@ -20,14 +21,13 @@ int RunWindowMode(int argc, char** argv) {
     platformStart.Started();
     QApplication::setWindowIcon(AppIcon());
     InstallQtTranslation(g_nLanguage);
-    // A missing glossary file is an empty glossary; the glossary view reports a file
-    // that exists but cannot be read.
-    g_glossary.Load();
-
+    // The glossary view loads the glossary on a worker thread as the frame is made: a missing
+    // file is an empty glossary, one that exists but cannot be read is reported there.
     CMainFrame frame;
     RestorePlacementAndShow(frame);
     frame.ExplainView()->CaretToStart();
     const int status = QApplication::exec();
+    FinishGlossaryLoad();
     g_glossary.Clear();
     return status;
 }

@@ -71,6 +71,16 @@ constexpr std::uint32_t IDS_MENU_HELP = 61206;
 constexpr std::uint32_t IDS_OVERWRITE_PROMPT = 61207; // "%s" takes the file name
 constexpr std::uint32_t IDS_NO_MATCHING_FONT = 61208;
 
+// The progress dialog's line saying what runs, and the status bar's word for a cancelled run.
+constexpr std::uint32_t IDS_PROGRESS_CONVERTING = 61209;
+constexpr std::uint32_t IDS_PROGRESS_LOADING = 61210;
+constexpr std::uint32_t IDS_PROGRESS_SAVING = 61211;
+constexpr std::uint32_t IDS_CANCELLED = 61212;
+// Why the settings were not saved; "%s" takes the settings file's name.
+constexpr std::uint32_t IDS_SETTINGS_LINK = 61213;
+constexpr std::uint32_t IDS_SETTINGS_NOT_OWNED = 61214;
+// The glossary editor's note for a file of too many lines; "%s" the file, "%d" its lines.
+constexpr std::uint32_t IDS_GLOSSARY_TOO_LONG = 61215;
 // Batch mode's one-line errors and the launcher's, printed before the usage text; "%s" takes
 // a switch, a word, a number or a file name with the system's reason, in order.
 constexpr std::uint32_t IDS_BATCH_NO_ARGUMENTS = 61220;

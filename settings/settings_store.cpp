@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/config_dir.h"
 
@@ -75,6 +77,9 @@ bool QuerySettingValue(const char* name, QByteArray& bytes) {
 bool StoreSettingValue(const char* name, const QByteArray& bytes) {
     const QString path = StorePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // QSettings' save writes into whatever a link points at: never let it meet one.
+    if (SettingsWriteRefusal() != SettingsRefusal::kNone)
+        return false;
     // Never put a regular file in the place of a device, a FIFO or a folder by a rename.
     if (const QFileInfo target(path); target.exists() && !target.isFile())
         return false;
@@ -96,6 +101,21 @@ bool StoreSettingValue(const char* name, const QByteArray& bytes) {
 
 std::string SettingsFilePath() {
     return ConfigDir() + "/Morvane.conf";
+}
+
+SettingsRefusal SettingsWriteRefusal() {
+    const std::string path = SettingsFilePath();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode))
+            return SettingsRefusal::kLink;
+        if (info.st_uid != ::geteuid())
+            return SettingsRefusal::kNotOwned;
+    }
+    // A folder not yet made is made by the write, and is then the user's own.
+    if (::stat(ConfigDir().c_str(), &info) == 0 && info.st_uid != ::geteuid())
+        return SettingsRefusal::kNotOwned;
+    return SettingsRefusal::kNone;
 }
 
 bool ReadSetting(const char* name, void* buffer, std::size_t size) {

@@ -1,11 +1,18 @@
 // The real dialogs: Qt's file dialogs and message boxes, captioned with the program's name.
 #include "views/dialog_seam.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
-#include <QProgressDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "lang/lang.h"
 #include "lang/string_ids.h"
@@ -19,28 +26,78 @@ QString Caption() {
     return QString::fromUtf8(title ? title : "Morvane");
 }
 
+// Not QProgressDialog: it focuses its Cancel as the default button and appears by itself, so
+// a space typed while a run starts, delivered once it is up, pressed Cancel and the run was
+// dropped without a word.
 class CQtProgress final : public CProgress {
   public:
-    explicit CQtProgress(QWidget* parent) : m_dialog(parent) {
+    CQtProgress(QWidget* parent, const QString& what) : m_dialog(parent) {
         m_dialog.setWindowTitle(Caption());
         // Application-wide: no other view (the glossary's Save among them) may act meanwhile.
         m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setMinimumDuration(500);
-        m_dialog.setAutoReset(false);
-        m_dialog.setAutoClose(false);
-        m_dialog.setRange(0, kSteps);
-        m_dialog.setValue(0); // starts the clock that shows the dialog when the work lasts
+        auto* label = new QLabel(what, &m_dialog);
+        label->setObjectName(QStringLiteral("what"));
+        m_bar = new QProgressBar(&m_dialog);
+        m_bar->setRange(0, kSteps);
+        m_bar->setValue(0);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &m_dialog);
+        // Cancel takes a click or Escape, never a key meant for something else.
+        QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+        cancel->setAutoDefault(false);
+        cancel->setDefault(false);
+        cancel->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &m_dialog, &QDialog::reject);
+        QObject::connect(&m_dialog, &QDialog::rejected, [this] { m_canceled = true; });
+        auto* layout = new QVBoxLayout(&m_dialog);
+        layout->addWidget(label);
+        layout->addWidget(m_bar);
+        layout->addWidget(buttons);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { show(); });
+        m_timer.start(kDelayMs);
     }
 
     void setShare(double share) override {
-        m_dialog.setValue(static_cast<int>(share * kSteps + 0.5));
+        m_bar->setValue(static_cast<int>(share * kSteps + 0.5));
     }
-    bool canceled() const override { return m_dialog.wasCanceled(); }
+    bool canceled() const override { return m_canceled; }
     bool shown() const override { return m_dialog.isVisible(); }
 
   private:
+    // Keys and clicks made before the dialog was there were meant for the window: they are
+    // taken out of the queue before it appears, so none of them reaches the dialog.
+    void show() {
+        CInputSink sink;
+        qApp->installEventFilter(&sink);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        qApp->removeEventFilter(&sink);
+        m_dialog.show();
+    }
+
+    class CInputSink final : public QObject {
+      protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+                return true;
+            default:
+                return false;
+            }
+        }
+    };
+
     static constexpr int kSteps = 1000;
-    QProgressDialog m_dialog;
+    static constexpr int kDelayMs = 500;
+    bool m_canceled = false; // before the dialog: still there while the dialog goes
+    QDialog m_dialog;
+    QProgressBar* m_bar;
+    QTimer m_timer;
 };
 
 class CQtDialogs final : public CDialogSeam {
@@ -80,8 +137,8 @@ class CQtDialogs final : public CDialogSeam {
 
 } // namespace
 
-std::unique_ptr<CProgress> CDialogSeam::progress(QWidget* parent) {
-    return std::make_unique<CQtProgress>(parent);
+std::unique_ptr<CProgress> CDialogSeam::progress(QWidget* parent, const QString& what) {
+    return std::make_unique<CQtProgress>(parent, what);
 }
 
 namespace {

@@ -37,9 +37,9 @@ class CDialogSeam {
     virtual void information(QWidget* parent, const QString& text) = 0;
     // Hands an address to the desktop (browser, mail program).
     virtual bool openUrl(const QUrl& url) = 0;
-    // A modal progress dialog with Cancel that appears only when the work lasts over half a
-    // second; it closes when the result is destroyed.
-    virtual std::unique_ptr<CProgress> progress(QWidget* parent);
+    // A modal progress dialog with Cancel and the line what (what runs) that appears only
+    // when the work lasts over half a second; it closes when the result is destroyed.
+    virtual std::unique_ptr<CProgress> progress(QWidget* parent, const QString& what);
 };
 
 // The seam in use: the real dialogs unless a test has put its own.

@@ -49,8 +49,14 @@ void CMorvaneView2::OnInitialUpdate() {
 }
 
 void CMorvaneView2::SaveSettings() {
-    WriteSettingInt32("view2_1", m_comboLeft->currentIndex());
-    WriteSettingInt32("view2_2", m_comboRight->currentIndex());
+    const char* const names[2] = {"view2_1", "view2_2"};
+    const QComboBox* const combos[2] = {m_comboLeft, m_comboRight};
+    for (int i = 0; i < 2; ++i) {
+        // With nothing chosen nothing is stored: whatever is there already reads as no choice,
+        // and a -1 would read as a row to a reader that only checks the size.
+        if (combos[i]->currentIndex() >= 0)
+            WriteSettingInt32(names[i], combos[i]->currentIndex());
+    }
 }
 
 int CMorvaneView2::SelectedCodePage(const QComboBox* combo) {

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <new>
+
 #include "engine/codepage.h"
 #include "engine/glossary.h"
 #include "engine/glossary_location.h"
@@ -17,7 +19,9 @@
 #include "views/dialog_seam.h"
 #include "views/file_io.h"
 #include "views/form_layout.h"
+#include "views/glossary_load.h"
 #include "views/pane_font.h"
+#include "views/progress_run.h"
 #include "views/text_pane.h"
 #include "views/two_pane_view.h"
 #include "views/ui_text.h"
@@ -47,8 +51,13 @@ CMorvaneView4::CMorvaneView4(QWidget* parent) : CMorvaneViewBase(parent) {
     connect(m_pCheck, &QCheckBox::clicked, this, [this] { OnUseGlossary(); });
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSaveGlossary(); });
     connect(m_pEditor, &CTextPane::edited, this, [this] { OnGlossaryTextChange(); });
+    connect(&m_load, &QFutureWatcherBase::finished, this, [this] { OnGlossaryLoaded(); });
     setFocusProxy(m_pEditor);
     Relabel();
+}
+
+CMorvaneView4::~CMorvaneView4() {
+    FinishGlossaryLoad();
 }
 
 void CMorvaneView4::OnInitialUpdate() {
@@ -57,18 +66,40 @@ void CMorvaneView4::OnInitialUpdate() {
 
     // The glossary the conversions use: the user's, or until there is one the shipped one,
     // which Save then copies into the user's file with the edits.
-    const QString path = QString::fromStdString(GlossaryReadPath());
-    if (QFileInfo::exists(path)) {
-        Bytes bytes;
-        QString reason;
-        // A device or FIFO in its place could feed the editor without end.
-        if (!QFileInfo(path).isFile() && !QFileInfo(path).isDir())
-            reason = QStringLiteral("not a regular file");
-        if (reason.isEmpty() && ReadFileBytes(path, bytes, reason))
-            m_pEditor->setBytes(bytes);
-        else
-            Dialogs().warning(window(), ReadErrorText(path, reason));
+    m_bLoading = true;
+    m_nTooLongLines = 0;
+    m_pEditor->setReadOnly(true);
+    ShowEditorNote();
+    m_bModified = false;
+    m_pSave->setEnabled(false);
+    m_load.setFuture(StartGlossaryLoad(PaneLayoutOf(m_pEditor)));
+}
+
+void CMorvaneView4::FinishLoad() {
+    m_load.waitForFinished();
+    // The watcher's signal may still be on its way: show the result now, once.
+    OnGlossaryLoaded();
+}
+
+void CMorvaneView4::OnGlossaryLoaded() {
+    if (!m_bLoading)
+        return;
+    m_bLoading = false;
+    const std::shared_ptr<CGlossaryFile> file = m_load.future().result();
+    if (file->tooManyLines) {
+        // Nothing to edit, so nothing Save could write back short.
+        m_tooLongFile = file->path;
+        m_nTooLongLines = file->lines;
+    } else {
+        m_pEditor->setReadOnly(false);
+        if (!file->error.isEmpty())
+            Dialogs().warning(window(), ReadErrorText(file->path, file->error));
+        else if (file->exists)
+            m_pEditor->setBytes(file->bytes, std::move(file->text));
     }
+    // The editor keeps its own copy.
+    file->bytes = Bytes();
+    ShowEditorNote();
     m_bModified = false;
     m_pSave->setEnabled(false);
 }
@@ -77,6 +108,19 @@ void CMorvaneView4::Relabel() {
     m_pCaption->setText(LangText(IDS_LABEL_GLOSSARY));
     m_pCheck->setText(LangText(IDS_USE_GLOSSARY));
     m_pSave->setText(LangText(IDS_GLOSSARY_SAVE));
+    ShowEditorNote();
+}
+
+void CMorvaneView4::ShowEditorNote() {
+    QString note;
+    if (m_bLoading) {
+        note = LangText(IDS_PROGRESS_LOADING);
+    } else if (m_nTooLongLines > 0) {
+        note = LangText(IDS_GLOSSARY_TOO_LONG)
+                   .replace(QLatin1String("%s"), QDir::toNativeSeparators(m_tooLongFile))
+                   .replace(QLatin1String("%d"), QString::number(m_nTooLongLines));
+    }
+    m_pEditor->setPlaceholderText(note);
 }
 
 void CMorvaneView4::OnSelectAll() {
@@ -86,7 +130,10 @@ void CMorvaneView4::OnSelectAll() {
 
 void CMorvaneView4::OnUseGlossary() {
     m_bUseGlossary = m_pCheck->isChecked();
-    WriteSettingInt32("GBTAB", m_bUseGlossary ? 1 : 0);
+    if (!WriteSettingInt32("GBTAB", m_bUseGlossary ? 1 : 0)) {
+        if (const SettingsRefusal why = SettingsWriteRefusal(); why != SettingsRefusal::kNone)
+            Dialogs().warning(window(), SettingsRefusalText(why));
+    }
 }
 
 void CMorvaneView4::OnGlossaryTextChange() {
@@ -99,11 +146,31 @@ void CMorvaneView4::OnGlossaryTextChange() {
 void CMorvaneView4::OnSaveGlossary() {
     const QString path = GlossaryFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
+    const CPaneSource source = m_pEditor->source();
+    const GlossaryLoad load = CurrentGlossaryLoad();
+    bool written = false;
+    bool saved = false;
     QString reason;
-    const bool saved = WriteFileAtomically(path, m_pEditor->bytes(), reason);
-    // The file on disk is what the conversions use, saved or not.
-    g_glossary.Clear();
-    g_glossary.Load();
+    RunWithProgress(window(), LangText(IDS_PROGRESS_SAVING), [&](const ProgressReport& report) {
+        Bytes bytes;
+        if (!AwaitGlossaryLoad(load, report) || !MakePaneBytes(source, bytes, report))
+            return false;
+        // From here on the run goes to its end, cancelled or not: the file is being replaced.
+        written = true;
+        saved = WriteFileAtomically(path, bytes, reason);
+        // The file on disk is what the conversions use, saved or not.
+        g_glossary.Clear();
+        try {
+            g_glossary.Load();
+            for (std::uint32_t direction : {GLOSSARY_TO_SIMPLIFIED, GLOSSARY_TO_TRADITIONAL})
+                g_glossary.PreparedIndex(direction);
+        } catch (const std::bad_alloc&) {
+            g_glossary.Clear(); // no glossary rather than half of one
+        }
+        return true;
+    });
+    if (!written)
+        return;
     if (!saved) {
         // Save stays available: the text in the editor is not on disk.
         Dialogs().warning(window(), SaveErrorText(path, reason));

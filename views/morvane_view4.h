@@ -2,6 +2,10 @@
 // that turns the glossary on or off for the conversion views.
 #pragma once
 
+#include <QFutureWatcher>
+
+#include <memory>
+
 #include "views/view_base.h"
 
 class QCheckBox;
@@ -11,24 +15,31 @@ class QPushButton;
 namespace morvane {
 
 class CTextPane;
+struct CGlossaryFile;
 
 class CMorvaneView4 : public CMorvaneViewBase {
     Q_OBJECT
   public:
     explicit CMorvaneView4(QWidget* parent = nullptr);
+    // Waits for a load still running: it owns the glossary until it ends.
+    ~CMorvaneView4() override;
 
     CTextPane* Editor() const { return m_pEditor; }
     QCheckBox* UseGlossaryBox() const { return m_pCheck; }
     QPushButton* SaveButton() const { return m_pSave; }
 
-    // Reads the switch and loads the glossary in use into the editor.
+    // Reads the switch and starts loading the glossary in use, for the conversions and into
+    // the editor; the editor stays read-only until the load ends.
     void OnInitialUpdate() override;
+    // Blocks until the load has ended and the editor shows it.
+    void FinishLoad();
     void Relabel() override;
     void OnSelectAll() override;
 
     // Stores the check box as "GBTAB" at once.
     void OnUseGlossary();
-    // Writes the editor's text to the user's glossary file and reloads the glossary.
+    // Writes the editor's text to the user's glossary file and reloads the glossary, on a
+    // worker thread with progress.
     void OnSaveGlossary();
 
   protected:
@@ -36,13 +47,20 @@ class CMorvaneView4 : public CMorvaneViewBase {
 
   private:
     void OnGlossaryTextChange();
+    void OnGlossaryLoaded();
+    // The empty editor's note: loading, or a file too long to edit here.
+    void ShowEditorNote();
 
     bool m_bUseGlossary = false;
     bool m_bModified = false;
+    bool m_bLoading = false; // a load started by OnInitialUpdate is not in the editor yet
+    QString m_tooLongFile;   // the glossary file, when it has too many lines for the editor
+    qsizetype m_nTooLongLines = 0;
     QCheckBox* m_pCheck;
     QPushButton* m_pSave;
     QLabel* m_pCaption;
     CTextPane* m_pEditor;
+    QFutureWatcher<std::shared_ptr<CGlossaryFile>> m_load;
 };
 
 } // namespace morvane

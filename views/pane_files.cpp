@@ -68,13 +68,14 @@ bool LoadFileIntoPane(CTextPane* pane, int codePage, const QString& path) {
     CPaneText text;
     const int paneCodePage = pane->codePage();
     const CPaneLayout layout = PaneLayoutOf(pane);
-    const bool done = RunWithProgress(pane->window(), [&](const ProgressReport& report) {
-        read = ReadFileBytes(path, bytes, reason);
-        if (!read)
-            return true;
-        DecodeLoadedText(bytes, codePage);
-        return MakePaneContent(bytes, paneCodePage, layout, text, report);
-    });
+    const bool done = RunWithProgress(
+        pane->window(), LangText(IDS_PROGRESS_LOADING), [&](const ProgressReport& report) {
+            read = ReadFileBytes(path, bytes, reason);
+            if (!read)
+                return true;
+            DecodeLoadedText(bytes, codePage);
+            return MakePaneContent(bytes, paneCodePage, layout, text, report);
+        });
     if (!done)
         return false;
     if (!read) {
@@ -91,9 +92,9 @@ void SavePaneFile(CTextPane* pane) {
     // An edited pane is encoded on the worker: a big one takes a while.
     const CPaneSource source = pane->source();
     Bytes bytes;
-    if (!RunWithProgress(pane->window(), [&](const ProgressReport& report) {
-            return MakePaneBytes(source, bytes, report);
-        }))
+    if (!RunWithProgress(
+            pane->window(), LangText(IDS_PROGRESS_SAVING),
+            [&](const ProgressReport& report) { return MakePaneBytes(source, bytes, report); }))
         return;
     if (bytes.empty())
         return;

@@ -4,17 +4,31 @@
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <memory>
 
+#include "lang/string_ids.h"
 #include "views/dialog_seam.h"
+#include "views/ui_text.h"
 
 namespace morvane {
 
-bool RunWithProgress(QWidget* parent, const ProgressWork& work) {
+namespace {
+
+void SayCancelled(QWidget* parent) {
+    auto* frame = qobject_cast<QMainWindow*>(parent != nullptr ? parent->window() : nullptr);
+    if (frame != nullptr)
+        frame->statusBar()->showMessage(LangText(IDS_CANCELLED));
+}
+
+} // namespace
+
+bool RunWithProgress(QWidget* parent, const QString& what, const ProgressWork& work) {
     // The modal dialog stops clicks, but not a second run started by code meanwhile.
     static bool running = false;
     if (running)
@@ -26,7 +40,7 @@ bool RunWithProgress(QWidget* parent, const ProgressWork& work) {
 
     std::atomic<double> share{0.0};
     std::atomic<bool> stop{false};
-    const std::unique_ptr<CProgress> progress = Dialogs().progress(parent);
+    const std::unique_ptr<CProgress> progress = Dialogs().progress(parent, what);
     const auto report = [&](double value) {
         share.store(value, std::memory_order_relaxed);
         return !stop.load(std::memory_order_relaxed);
@@ -54,8 +68,10 @@ bool RunWithProgress(QWidget* parent, const ProgressWork& work) {
     watcher.waitForFinished();
 
     // A cancel seen after the work ended still counts: the person saw it as running.
-    if (stop.load() || progress->canceled())
+    if (stop.load() || progress->canceled()) {
+        SayCancelled(parent);
         return false;
+    }
     if (!watcher.result())
         return false;
     progress->setShare(1.0);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QString;
 class QWidget;
 
 namespace morvane {
@@ -14,8 +15,9 @@ using ProgressReport = std::function<bool(double)>;
 using ProgressWork = std::function<bool(const ProgressReport&)>;
 
 // Runs work on a worker thread and waits for it, the GUI thread dispatching events
-// meanwhile, with the seam's progress dialog. Returns whether the work finished without a
-// cancel; false at once, work not run, while another run is in progress.
-bool RunWithProgress(QWidget* parent, const ProgressWork& work);
+// meanwhile, with the seam's progress dialog saying what runs. Returns whether the work
+// finished without a cancel; false at once, work not run, while another run is in progress.
+// A cancelled run says so in the status bar of parent's main window.
+bool RunWithProgress(QWidget* parent, const QString& what, const ProgressWork& work);
 
 } // namespace morvane

@@ -13,7 +13,9 @@
 
 #include "engine/codepage.h"
 #include "engine/conversion.h"
+#include "lang/string_ids.h"
 #include "views/progress_run.h"
+#include "views/ui_text.h"
 
 namespace morvane {
 
@@ -186,16 +188,17 @@ bool CTextPane::setCodePage(int codePage, const std::optional<QFont>& font) {
         layout.font = font->toString();
     Bytes bytes;
     CPaneText text;
-    const bool done = RunWithProgress(window(), [&](const ProgressReport& report) {
-        // Encoding an edited text is quick beside decoding it and filling the document.
-        const double encodeShare = typed || kept.edited ? 0.1 : 0.0;
-        if (typed)
-            bytes = Encode(typedText, codePage);
-        else if (!MakePaneBytes(kept, bytes, Part(report, 0.0, encodeShare)))
-            return false;
-        return MakePaneContent(bytes, codePage, layout, text,
-                               Part(report, encodeShare, 1.0 - encodeShare));
-    });
+    const bool done = RunWithProgress(
+        window(), LangText(IDS_PROGRESS_CONVERTING), [&](const ProgressReport& report) {
+            // Encoding an edited text is quick beside decoding it and filling the document.
+            const double encodeShare = typed || kept.edited ? 0.1 : 0.0;
+            if (typed)
+                bytes = Encode(typedText, codePage);
+            else if (!MakePaneBytes(kept, bytes, Part(report, 0.0, encodeShare)))
+                return false;
+            return MakePaneContent(bytes, codePage, layout, text,
+                                   Part(report, encodeShare, 1.0 - encodeShare));
+        });
     if (!done)
         return false;
     m_nCodePage = codePage;

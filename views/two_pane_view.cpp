@@ -12,6 +12,7 @@
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/form_layout.h"
+#include "views/glossary_load.h"
 #include "views/pane_files.h"
 #include "views/progress_run.h"
 #include "views/text_pane.h"
@@ -110,22 +111,28 @@ void CTwoPaneView::ConvertPane(Side from, Side to, const Conversion* conversion)
     const CPaneLayout layout = PaneLayoutOf(m_pPane[to]);
     const std::optional<Conversion> steps =
         conversion != nullptr ? std::optional<Conversion>(*conversion) : std::nullopt;
+    // A glossary still loading is waited for on the worker, never used half built.
+    const GlossaryLoad glossaryLoad = CurrentGlossaryLoad();
     Bytes text;
     CPaneText shown;
-    const bool done = RunWithProgress(window(), [&](const ProgressReport& report) {
-        // An edited source is encoded first, quickly beside the rest; then the conversion
-        // fills half of what is left of the bar, the text and document for the pane the rest.
-        const double encoded = source.edited ? 0.1 : 0.0;
-        const auto part = [&](double start, double size) {
-            return [&report, start, size](double share) { return report(start + share * size); };
-        };
-        if (!MakePaneBytes(source, text, part(0.0, encoded)))
-            return false;
-        const double converted = steps ? encoded + (1.0 - encoded) / 2 : encoded;
-        if (steps && !ConvertWithProgress(text, *steps, part(encoded, converted - encoded)))
-            return false;
-        return MakePaneContent(text, codePage, layout, shown, part(converted, 1.0 - converted));
-    });
+    const bool done = RunWithProgress(
+        window(), LangText(IDS_PROGRESS_CONVERTING), [&](const ProgressReport& report) {
+            // An edited source is encoded first, quickly beside the rest; then the conversion
+            // fills half of what is left of the bar, the text and document for the pane the rest.
+            const double encoded = source.edited ? 0.1 : 0.0;
+            const auto part = [&](double start, double size) {
+                return
+                    [&report, start, size](double share) { return report(start + share * size); };
+            };
+            if (steps && steps->glossary != nullptr && !AwaitGlossaryLoad(glossaryLoad, report))
+                return false;
+            if (!MakePaneBytes(source, text, part(0.0, encoded)))
+                return false;
+            const double converted = steps ? encoded + (1.0 - encoded) / 2 : encoded;
+            if (steps && !ConvertWithProgress(text, *steps, part(encoded, converted - encoded)))
+                return false;
+            return MakePaneContent(text, codePage, layout, shown, part(converted, 1.0 - converted));
+        });
     if (done)
         m_pPane[to]->setBytes(text, std::move(shown));
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "lang/lang.h"
+#include "lang/string_ids.h"
 
 namespace morvane {
 
@@ -47,6 +48,13 @@ QString ReadErrorText(const QString& path, const QString& reason) {
 
 QString SaveErrorText(const QString& path, const QString& reason) {
     return QString::fromUtf8(kSaveError[Language()]).arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString SettingsRefusalText(SettingsRefusal why) {
+    const QString path = QDir::toNativeSeparators(QString::fromStdString(SettingsFilePath()));
+    const std::uint32_t id =
+        why == SettingsRefusal::kLink ? IDS_SETTINGS_LINK : IDS_SETTINGS_NOT_OWNED;
+    return LangText(id).replace(QLatin1String("%s"), path);
 }
 
 } // namespace morvane

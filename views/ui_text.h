@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "settings/settings_store.h"
+
 namespace morvane {
 
 // The text of a string id in the current language; empty when the table has no row.
@@ -17,5 +19,7 @@ QString TipPart(std::uint32_t id);
 QString ReadErrorText(const QString& path, const QString& reason);
 // "Cannot save the file ...: reason; the file was left as it was" in the current language.
 QString SaveErrorText(const QString& path, const QString& reason);
+// Why the settings were not saved, naming their file, in the current language.
+QString SettingsRefusalText(SettingsRefusal why);
 
 } // namespace morvane

@@ -1,7 +1,9 @@
 // The window's Open file, Save as, glossary Save and settings under injected faults: a full
 // device behind a link, read errors, a FIFO that stops early, broken multi-byte text, a target
 // past 4 GiB and damaged settings files. Whatever happens, nothing on disk is lost or replaced.
+#include <QCheckBox>
 #include <QDir>
+#include <QTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -13,11 +15,16 @@
 #include <thread>
 
 #include "engine/glossary.h"
+#include "frame/main_frame.h"
+#include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "tests/test_text.h"
 #include "views/morvane_view3.h"
+#include "views/glossary_load.h"
 #include "views/morvane_view4.h"
 #include "views/text_pane.h"
+#include "views/two_pane_view.h"
+#include "views/ui_text.h"
 #include "window_fixture.h"
 
 using namespace morvane;
@@ -82,6 +89,9 @@ class TestWindowFaults : public QObject {
     void glossaryEditKeepsTheBytesItCannotShow_data();
     void glossaryEditKeepsTheBytesItCannotShow();
     void settingsFileCutAnywhereGivesWholeValuesOrNone();
+    void settingsThroughALinkAreRefusedWithAMessage();
+    void bigGlossaryLoadsWhileTheWindowRuns();
+    void glossaryOfTooManyLinesIsUsedButNotEdited();
 
   private:
     QString file(const char* name) const { return m_sandbox->Path(QLatin1String(name)); }
@@ -172,6 +182,7 @@ void TestWindowFaults::glossaryReadErrorIsReported() {
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
     CMorvaneView4 view;
     view.OnInitialUpdate();
+    view.FinishLoad();
     QCOMPARE(m_dialogs->warnings.size(), 1);
     QVERIFY(m_dialogs->warnings[0].contains(QStringLiteral("GB-BIG5.txt")));
     QCOMPARE(view.Editor()->toPlainText(), QString());
@@ -198,6 +209,7 @@ void TestWindowFaults::pathThroughAFile() {
     if (what == QLatin1String("glossary")) {
         CMorvaneView4 view;
         view.OnInitialUpdate();
+        view.FinishLoad();
         view.Editor()->setPlainText(QStringLiteral("软件<>軟體"));
         view.SaveButton()->click();
         QVERIFY(view.SaveButton()->isEnabled());
@@ -327,6 +339,7 @@ void TestWindowFaults::glossaryEditKeepsTheBytesItCannotShow() {
     WriteFile(path, glossary.toStdString());
     CMorvaneView4 view;
     view.OnInitialUpdate();
+    view.FinishLoad();
     QVERIFY(m_dialogs->warnings.isEmpty());
     // The user adds one pair at the end, on a line of its own, and saves.
     view.Editor()->moveCursor(QTextCursor::End);
@@ -368,6 +381,94 @@ void TestWindowFaults::settingsFileCutAnywhereGivesWholeValuesOrNone() {
         if (ReadSettingInt32("GBTAB", glossarySwitch))
             QCOMPARE(glossarySwitch, 0);
     }
+}
+
+void TestWindowFaults::settingsThroughALinkAreRefusedWithAMessage() {
+    // A notes file where the settings should be: the window's saves once wrote INI over it.
+    const std::string notes = "shopping\nmode=5\n[ideas]\nGBTAB=1\n";
+    WriteFile(file("notes.txt"), notes);
+    const QString path = QString::fromStdString(SettingsFilePath());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(QFile::link(file("notes.txt"), path));
+    const QString refusal = SettingsRefusalText(SettingsRefusal::kLink);
+    QVERIFY(refusal.contains(path));
+    {
+        CMainFrame frame;
+        frame.show();
+        frame.SwitchView(4);
+        auto* glossary = static_cast<CMorvaneView4*>(frame.View(4));
+        glossary->UseGlossaryBox()->click();
+        QCOMPARE(m_dialogs->warnings, QStringList{refusal});
+        QVERIFY(frame.close());
+    }
+    QCOMPARE(m_dialogs->warnings, QStringList({refusal, refusal}));
+    QCOMPARE(Shown(ReadFile(file("notes.txt"))), Shown(notes));
+    QCOMPARE(QFileInfo(path).symLinkTarget(), file("notes.txt"));
+    QCOMPARE(Entries(QFileInfo(path).absolutePath()), QStringList{QStringLiteral("Morvane.conf")});
+}
+
+void TestWindowFaults::bigGlossaryLoadsWhileTheWindowRuns() {
+    // Many pairs, the one the conversion needs last: a glossary used half built misses it.
+    constexpr int kPairs = 200000;
+    std::string text;
+    for (int i = 0; i < kPairs; ++i)
+        text += Gbk("词" + std::to_string(i) + "<>詞" + std::to_string(i) + "\r\n");
+    text += Gbk("软件<>軟體\r\n");
+    const QString path = QString::fromStdString(GlossaryPath());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteFile(path, text);
+    QVERIFY(WriteSettingInt32("GBTAB", 1));
+
+    CMainFrame frame;
+    frame.show();
+    auto* glossary = static_cast<CMorvaneView4*>(frame.View(4));
+    // The frame is up before the glossary: the editor waits for it, read-only, saying so.
+    QVERIFY(glossary->Editor()->isReadOnly());
+    QVERIFY(glossary->Editor()->document()->isEmpty());
+    QCOMPARE(glossary->Editor()->placeholderText(), LangText(IDS_PROGRESS_LOADING));
+    QVERIFY(!glossary->SaveButton()->isEnabled());
+
+    int ticksWhileLoading = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, [&] {
+        if (!CurrentGlossaryLoad().isFinished())
+            ++ticksWhileLoading;
+    });
+    tick.start();
+    // A conversion asked for at once waits for the whole glossary, the window turning meanwhile.
+    auto* gbBig5 = static_cast<CTwoPaneView*>(frame.View(3));
+    gbBig5->Pane(CTwoPaneView::kLeft)->setBytes(Gbk("软件"));
+    gbBig5->OnConvertRight();
+    QCOMPARE(gbBig5->Pane(CTwoPaneView::kRight)->toPlainText(), QStringLiteral("軟體"));
+    QVERIFY(ticksWhileLoading > 0);
+
+    glossary->FinishLoad();
+    QVERIFY(!glossary->Editor()->isReadOnly());
+    QCOMPARE(Shown(glossary->Editor()->bytes()), Shown(text));
+    QCOMPARE(g_glossary.Size(), std::size_t(kPairs + 1));
+}
+
+void TestWindowFaults::glossaryOfTooManyLinesIsUsedButNotEdited() {
+    // Blank lines cost the editor half a kilobyte each: ten million took gigabytes.
+    const std::string text = Gbk("软件<>軟體") + std::string(kGlossaryEditorLines, '\n');
+    const QString path = QString::fromStdString(GlossaryPath());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteFile(path, text);
+
+    CMorvaneView4 view;
+    view.OnInitialUpdate();
+    view.FinishLoad();
+    QCOMPARE(g_glossary.Size(), std::size_t(1));
+    QVERIFY(view.Editor()->document()->isEmpty());
+    QVERIFY(view.Editor()->isReadOnly());
+    QVERIFY(!view.SaveButton()->isEnabled());
+    const QString note = view.Editor()->placeholderText();
+    QVERIFY2(note.contains(QString::number(kGlossaryEditorLines + 1)) &&
+                 note.contains(QStringLiteral("GB-BIG5.txt")),
+             qPrintable(note));
+    QVERIFY(m_dialogs->warnings.isEmpty());
+    QCOMPARE(ReadFile(path).size(), text.size());
 }
 
 QTEST_MAIN(TestWindowFaults)

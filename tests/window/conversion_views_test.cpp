@@ -187,6 +187,7 @@ void TestConversionViews::glossarySwitchCountsAtTheNextClick() {
     CMorvaneView3 gbBig5;
     CMorvaneView4 settings;
     settings.OnInitialUpdate();
+    settings.FinishLoad();
     gbBig5.Pane(CTwoPaneView::kLeft)->setBytes(Gbk("软件"));
     gbBig5.OnConvertRight();
     QCOMPARE(gbBig5.Pane(CTwoPaneView::kRight)->toPlainText(), QStringLiteral("軟體"));
@@ -541,6 +542,7 @@ void TestConversionViews::glossaryViewLoadsTheWholeFile() {
 
     CMorvaneView4 view;
     view.OnInitialUpdate();
+    view.FinishLoad();
     QCOMPARE(view.Editor()->bytes().size(), file.size());
     QVERIFY(!view.SaveButton()->isEnabled());
 
@@ -556,6 +558,7 @@ void TestConversionViews::glossaryViewLoadsTheWholeFile() {
 void TestConversionViews::glossaryViewSaveRewritesAndReloads() {
     CMorvaneView4 view;
     view.OnInitialUpdate();
+    view.FinishLoad();
     QCOMPARE(view.Editor()->toPlainText(), QStringLiteral("[words]\n软件<>軟體\n程序<>程式\n"));
     view.Editor()->setPlainText(QStringLiteral("软件>軟體\r\n"));
     QVERIFY(view.SaveButton()->isEnabled());
@@ -578,6 +581,7 @@ void TestConversionViews::glossaryViewSaveRewritesAndReloads() {
 void TestConversionViews::glossaryViewCheckBoxStoresTheSwitch() {
     CMorvaneView4 view;
     view.OnInitialUpdate();
+    view.FinishLoad();
     QVERIFY(view.UseGlossaryBox()->isChecked()); // no value stored: on
     view.UseGlossaryBox()->click();
     std::int32_t stored = -1;
@@ -587,6 +591,7 @@ void TestConversionViews::glossaryViewCheckBoxStoresTheSwitch() {
 
     CMorvaneView4 next;
     next.OnInitialUpdate();
+    next.FinishLoad();
     QVERIFY(!next.UseGlossaryBox()->isChecked());
 }
 
@@ -595,6 +600,7 @@ void TestConversionViews::glossaryViewSaveIntoMissingFolderCreatesIt() {
     QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
     CMorvaneView4 view;
     view.OnInitialUpdate();
+    view.FinishLoad();
     QCOMPARE(view.Editor()->toPlainText(), QString());
     QVERIFY(m_dialogs->warnings.isEmpty()); // no file yet is no error
     view.Editor()->setPlainText(QStringLiteral("软件<>軟體"));
@@ -609,6 +615,7 @@ void TestConversionViews::glossaryViewStartsFromTheShippedGlossary() {
     WriteFile(m_sandbox->DataDir() + QStringLiteral("/GB-BIG5.txt"), Gbk("程序<>程式\r\n"));
     CMorvaneView4 view;
     view.OnInitialUpdate();
+    view.FinishLoad();
     QCOMPARE(view.Editor()->toPlainText(), QStringLiteral("程序<>程式\n"));
 
     // Save writes the user's own file, edits included; the shipped one stays as it was.
@@ -627,6 +634,7 @@ void TestConversionViews::glossaryViewFailedSaveKeepsSaveEnabled() {
     QDir().mkpath(path); // a folder in the file's place
     CMorvaneView4 view;
     view.OnInitialUpdate();
+    view.FinishLoad();
     QCOMPARE(m_dialogs->warnings.size(), 1); // it cannot be read either
     view.Editor()->setPlainText(QStringLiteral("软件<>軟體"));
     view.SaveButton()->click();

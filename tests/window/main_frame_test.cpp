@@ -72,6 +72,8 @@ class TestMainFrame : public QObject {
     void choosingTheShownViewChangesNothing();
     void switchViewOutOfRangeOnlyRecordsTheNumber();
     void closeWritesModePlacementAndRows();
+    void closeStoresNoRowForAListWithNothingChosen_data();
+    void closeStoresNoRowForAListWithNothingChosen();
     void menuAndToolbarHoldEveryCommand();
     void selectAllGoesToTheFocusedPane();
     void explainViewPutsTheCaretBackAtTheStart();
@@ -211,6 +213,35 @@ void TestMainFrame::closeWritesModePlacementAndRows() {
     next.show();
     QCOMPARE(ShownView(next), 2);
     QCOMPARE(next.View(2)->findChild<QComboBox*>(QStringLiteral("1001"))->currentIndex(), 7);
+}
+
+void TestMainFrame::closeStoresNoRowForAListWithNothingChosen_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addRow("neither") << -1 << -1;
+    QTest::addRow("left only") << 4 << -1;
+    QTest::addRow("right only") << -1 << 7;
+}
+
+void TestMainFrame::closeStoresNoRowForAListWithNothingChosen() {
+    QFETCH(int, left);
+    QFETCH(int, right);
+    {
+        CMainFrame frame;
+        frame.show();
+        auto* translate = frame.View(2);
+        translate->findChild<QComboBox*>(QStringLiteral("1000"))->setCurrentIndex(left);
+        translate->findChild<QComboBox*>(QStringLiteral("1001"))->setCurrentIndex(right);
+        QVERIFY(frame.close());
+    }
+    const std::pair<const char*, int> lists[] = {{"view2_1", left}, {"view2_2", right}};
+    for (const auto& [name, row] : lists) {
+        std::int32_t value = 0;
+        const bool stored = ReadSettingInt32(name, value);
+        QCOMPARE(stored, row >= 0);
+        if (stored)
+            QCOMPARE(value, row);
+    }
 }
 
 void TestMainFrame::menuAndToolbarHoldEveryCommand() {

@@ -14,6 +14,7 @@
 #include "tests/test_text.h"
 #include "views/about_dlg.h"
 #include "views/morvane_view2.h"
+#include "views/morvane_view4.h"
 #include "views/text_pane.h"
 #include "window_fixture.h"
 
@@ -23,6 +24,7 @@ using namespace morvane::test;
 namespace {
 
 void Fill(CMainFrame& frame) {
+    static_cast<CMorvaneView4*>(frame.View(4))->FinishLoad();
     auto* translate = static_cast<CMorvaneView2*>(frame.View(2));
     translate->ComboLeft()->setCurrentIndex(2);  // GBK
     translate->ComboRight()->setCurrentIndex(1); // Shift-JIS

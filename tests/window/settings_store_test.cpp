@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "settings/settings_store.h"
 #include "window_fixture.h"
 
@@ -29,6 +32,10 @@ class TestSettingsStore : public QObject {
     void badFileMeansDefaults_data();
     void badFileMeansDefaults();
     void folderInPlaceOfTheFileMeansDefaultsAndFailedWrites();
+    void writeNeverGoesThroughALink_data();
+    void writeNeverGoesThroughALink();
+    void writeRefusedWhereAnotherUserOwns_data();
+    void writeRefusedWhereAnotherUserOwns();
 
   private:
     QString file() const { return QString::fromStdString(SettingsFilePath()); }
@@ -162,6 +169,62 @@ void TestSettingsStore::folderInPlaceOfTheFileMeansDefaultsAndFailedWrites() {
     QVERIFY(!WriteSettingInt32("mode", 2));
     QVERIFY(QFileInfo(file()).isDir());
     QVERIFY(!ReadSettingInt32("mode", value));
+}
+
+void TestSettingsStore::writeNeverGoesThroughALink_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("content"); // null: the target does not exist
+    QTest::addRow("to a notes file")
+        << QStringLiteral("notes.txt") << QByteArray("first line\nmode=7\n[section]\nlast\n");
+    QTest::addRow("to a settings file") << QStringLiteral("real.conf") << QByteArray("mode=2\n");
+    QTest::addRow("dangling") << QStringLiteral("absent.txt") << QByteArray();
+}
+
+void TestSettingsStore::writeNeverGoesThroughALink() {
+    QFETCH(QString, target);
+    QFETCH(QByteArray, content);
+    const QString targetPath = m_sandbox->Path(target);
+    if (!content.isNull())
+        WriteFile(targetPath, content.toStdString());
+    QDir().mkpath(QFileInfo(file()).absolutePath());
+    QVERIFY(QFile::link(targetPath, file()));
+
+    QCOMPARE(SettingsWriteRefusal(), SettingsRefusal::kLink);
+    QVERIFY(!WriteSettingInt32("mode", 3));
+    QVERIFY(!WriteSettingInt32("GBTAB", 0));
+    QCOMPARE(QFileInfo(file()).symLinkTarget(), targetPath);
+    if (content.isNull())
+        QVERIFY(!QFileInfo::exists(targetPath));
+    else
+        QCOMPARE(Shown(ReadFile(targetPath)), Shown(content.toStdString()));
+}
+
+void TestSettingsStore::writeRefusedWhereAnotherUserOwns_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::addRow("the file") << false;
+    QTest::addRow("the folder") << true;
+}
+
+void TestSettingsStore::writeRefusedWhereAnotherUserOwns() {
+    QFETCH(bool, folder);
+    if (::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    const std::string content = "[General]\nmode=2\n";
+    writeRaw(QByteArray::fromStdString(content));
+    const QString owned = folder ? QFileInfo(file()).absolutePath() : file();
+    constexpr uid_t kNobody = 65534;
+    QCOMPARE(::chown(QFile::encodeName(owned).constData(), kNobody, kNobody), 0);
+
+    QCOMPARE(SettingsWriteRefusal(), SettingsRefusal::kNotOwned);
+    QVERIFY(!WriteSettingInt32("mode", 3));
+    QCOMPARE(Shown(ReadFile(file())), Shown(content));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(file()).constData(), &info), 0);
+    QCOMPARE(info.st_uid, folder ? ::geteuid() : kNobody);
+    // Reading another's file is harmless: its values are checked like any.
+    std::int32_t mode = 0;
+    QVERIFY(ReadSettingInt32("mode", mode));
+    QCOMPARE(mode, 2);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -117,7 +117,8 @@ bool CFakeDialogs::openUrl(const QUrl& url) {
     return true;
 }
 
-std::unique_ptr<CProgress> CFakeDialogs::progress(QWidget*) {
+std::unique_ptr<CProgress> CFakeDialogs::progress(QWidget*, const QString& what) {
+    progressTexts << what;
     return std::make_unique<CFakeProgress>(*this);
 }
 

@@ -48,8 +48,9 @@ class CFakeDialogs final : public CDialogSeam {
     void warning(QWidget* parent, const QString& text) override;
     void information(QWidget* parent, const QString& text) override;
     bool openUrl(const QUrl& url) override;
-    // Shown at once; records the shares it is given and cancels when cancelProgress says.
-    std::unique_ptr<CProgress> progress(QWidget* parent) override;
+    // Shown at once; records what it says runs and the shares it is given, and cancels when
+    // cancelProgress says.
+    std::unique_ptr<CProgress> progress(QWidget* parent, const QString& what) override;
 
     std::deque<QString> openAnswers; // empty string: Cancel
     std::deque<QString> saveAnswers;
@@ -66,6 +67,7 @@ class CFakeDialogs final : public CDialogSeam {
     int progressDialogs = 0; // made so far
     int progressOpen = 0;    // made and not yet closed
     QList<double> progressShares;
+    QStringList progressTexts; // what each progress dialog said runs
 };
 
 // Bytes of a file, and a file made of bytes.
