@@ -197,8 +197,9 @@ std::size_t CGlossary::ApplyPrefix(std::string_view text, bool last, std::uint32
     const std::size_t decidable = last ? size : size >= reach ? size - reach + 1 : 0;
     // Text without matches is copied in runs, not character by character.
     std::size_t copied = 0;
+    GlossaryIndex::Walker walker(index);
     while (true) {
-        const GlossaryIndex::Match match = index.Scan(text, copied, decidable);
+        const GlossaryIndex::Match match = index.Scan(text, copied, decidable, &walker);
         output.append(text.substr(copied, match.position - copied));
         if (!match.found)
             return match.position;

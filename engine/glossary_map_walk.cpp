@@ -79,6 +79,7 @@ std::size_t GlossaryMapWalk::Run(std::string_view text, bool last, Bytes& output
     // Before quick, four bytes can be read (see GlossaryIndex::MatchLong).
     const std::size_t quick = std::min(stop, size >= 3 ? size - 3 : 0);
     out_ = scratch_;
+    walker_.Reset();
     std::size_t i = 0;
     while (i < stop) {
         const std::size_t end = std::min(stop, i + kSlice);
@@ -127,8 +128,11 @@ std::size_t GlossaryMapWalk::Run(std::string_view text, bool last, Bytes& output
 template <bool kTable>
 std::size_t GlossaryMapWalk::RunInStep(std::string_view text, std::size_t i, std::size_t end,
                                        Bytes& output) {
+    // Looking again soon after a window (after a key that ends inside a character) takes a
+    // window no longer than twice the way made, so that no place is looked at many times.
+    std::size_t limit = kQuietWindow;
     while (i < end) {
-        const Window window = Look(text, i, end);
+        const Window window = Look(text, i, std::min(end, i + limit));
         bool inWindow = true; // i is a place where the window's walk stands
         for (std::size_t k = 0; k < window.matches && inWindow; ++k) {
             const WindowMatch& match = window.match[k];
@@ -145,8 +149,11 @@ std::size_t GlossaryMapWalk::RunInStep(std::string_view text, std::size_t i, std
             // again from where it ends.
             inWindow = whole && i < window.end;
         }
-        if (!inWindow)
+        if (!inWindow) {
+            limit = std::max<std::size_t>(64, 2 * (i - window.start));
             continue;
+        }
+        limit = std::min(kQuietWindow, 2 * limit);
         const std::size_t mapped = MapRun<kTable>(text, i, window.end);
         if (mapped != window.end)
             return mapped;
@@ -249,7 +256,11 @@ std::size_t GlossaryMapWalk::Step(std::string_view text, std::size_t i, Bytes& o
     const unsigned code = b * 256u + in[i + 1];
     std::size_t length = 0;
     std::string_view replacement;
-    if (index_.MayStart(code) && index_.FindReplacement(text.substr(i), length, replacement)) {
+    CountWork(1);
+    std::uint32_t rank = 0;
+    if (index_.Robust() ? walker_.Find(text, i, rank, length, replacement)
+                        : index_.MayStart(code) &&
+                              index_.FindReplacement(text.substr(i), length, replacement)) {
         if (pending_) {
             Byte<kTable>(pendingLead_);
             pending_ = false;

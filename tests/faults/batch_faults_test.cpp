@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -364,6 +365,125 @@ TEST_P(BatchGlossaryFile, LoadsAndConverts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchGlossaryFile, testing::ValuesIn(GlossaryFiles()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Glossaries made to slow the walk down: many copies of one key, many keys sharing a prefix,
+// prefixes that a fixed hash puts in one bucket, chains of ever longer keys, long keys that
+// nearly match at every place. Each converts a few MiB at once when the work per byte is
+// bounded, and for minutes when it grows with the keys. The text repeats a piece ending in a
+// line end, which no key holds, so the output is the plain chain's output of the piece,
+// repeated.
+struct HostileGlossary {
+    const char* name;
+    std::string file;
+    std::string piece; // GBK, without its line end
+};
+
+void PrintTo(const HostileGlossary& c, std::ostream* os) { *os << c.name; }
+
+std::string Repeated(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Two-byte GBK characters from B0A1 on, count of them, skipping those in skip.
+std::vector<std::string> Characters(std::size_t count, const std::string& skip = "")
+{
+    std::vector<std::string> found;
+    for (unsigned lead = 0xB0; lead <= 0xF7 && found.size() < count; ++lead)
+        for (unsigned trail = 0xA1; trail <= 0xFE && found.size() < count; ++trail) {
+            const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
+            if (skip.find(character) == std::string::npos)
+                found.push_back(character);
+        }
+    return found;
+}
+
+// Prefixes of two characters whose hash under one fixed multiplier shares its top twelve bits:
+// with that hash they would all want one bucket of the index's 4,096.
+std::vector<std::string> CollidingPrefixes(std::size_t count)
+{
+    std::vector<std::string> found;
+    const std::vector<std::string> characters = Characters(4000);
+    for (const std::string& first : characters)
+        for (const std::string& second : characters) {
+            const std::string prefix = first + second;
+            std::uint32_t four = 0;
+            std::memcpy(&four, prefix.data(), sizeof four);
+            if (((four * 0x9E3779B97F4A7C15ull) >> 52 & 0xFFF) == 0x123) {
+                found.push_back(prefix);
+                if (found.size() == count)
+                    return found;
+            }
+        }
+    return found;
+}
+
+std::vector<HostileGlossary> HostileGlossaries()
+{
+    const std::string zhong = Gbk("中");
+    const std::string guo = Gbk("国");
+    std::vector<HostileGlossary> cases;
+    cases.push_back({"HundredThousandCopiesOfAThreeByteKey",
+                     Repeated(zhong + "a>X\r\n", 100000), Repeated(zhong + "a", 200)});
+    {
+        std::string file;
+        const std::vector<std::string> prefixes = CollidingPrefixes(8000);
+        for (const std::string& prefix : prefixes)
+            file += prefix + ">XY\r\n";
+        std::string piece;
+        for (std::size_t i = 0; i < prefixes.size(); i += 40)
+            piece += prefixes[i] + Gbk("文");
+        cases.push_back({"PrefixesCrowdingOneBucket", file, piece});
+    }
+    {
+        std::string file;
+        for (const std::string& character : Characters(10000, guo))
+            file += zhong + guo + zhong + character + ">X\r\n";
+        cases.push_back({"TenThousandTailsOfOnePrefix", file, Repeated(zhong + guo, 400)});
+    }
+    {
+        std::string file;
+        for (std::size_t length = 1; length <= 1000; ++length)
+            file += Repeated(zhong, length) + ">X\r\n";
+        cases.push_back({"KeysOfOneToAThousandCharacters", file, Repeated(zhong, 2500)});
+    }
+    {
+        // The key of one character wins, but at every place each longer key matches all but
+        // its last character.
+        std::string file = zhong + ">X\r\n";
+        for (std::size_t length = 1; length <= 200; ++length)
+            file += Repeated(zhong, length) + guo + ">Y\r\n";
+        cases.push_back({"LongKeysMissingByTheirLastCharacter", file, Repeated(zhong, 400)});
+    }
+    return cases;
+}
+
+class BatchHostileGlossary : public BatchFaults,
+                             public testing::WithParamInterface<HostileGlossary> {};
+
+TEST_P(BatchHostileGlossary, ConvertsAsThePlainChainInTimeLinearInTheText)
+{
+    const HostileGlossary& c = GetParam();
+    Write("GB-BIG5.txt", c.file);
+    ASSERT_TRUE(glossary.LoadFile(Path("GB-BIG5.txt")));
+    const std::string piece = c.piece + "\r\n";
+    Bytes expected = piece;
+    plain::GbToBig5(expected, glossary, true);
+    const std::size_t times = (3 << 20) / piece.size() + 1;
+    Write("in.txt", Repeated(piece, times));
+    ASSERT_EQ(RunCommandLine(Line("/B /T", "in.txt", "out.txt"), glossary).exitCode, kExitOk);
+    const std::string out = Read("out.txt");
+    ASSERT_EQ(out.size(), expected.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        ASSERT_EQ(Hex(out.substr(i * expected.size(), expected.size())), Hex(expected)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchHostileGlossary, testing::ValuesIn(HostileGlossaries()),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A code page the command line accepts but the C library cannot convert would fail only after

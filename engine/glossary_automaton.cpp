@@ -1,0 +1,166 @@
+// Building the glossary's backward automaton and running it over a text.
+#include "engine/glossary_automaton.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/prefault.h"
+
+namespace morvane {
+
+void GlossaryAutomaton::Build(const std::vector<Key>& keys) {
+    keys_ = keys;
+    longest_ = 0;
+    std::size_t bytes = 0;
+    for (const Key& key : keys_) {
+        longest_ = std::max(longest_, key.bytes.size());
+        bytes += key.bytes.size();
+    }
+    // The trie of the keys read backwards, one node a byte at most; its edges by parent and byte
+    // while it grows.
+    std::vector<std::uint32_t> parent{kNone};
+    std::vector<std::uint8_t> byteOf{0};
+    std::vector<std::uint32_t> own{kNone};
+    ReserveAtOnce(parent, bytes + 1);
+    ReserveAtOnce(byteOf, bytes + 1);
+    ReserveAtOnce(own, bytes + 1);
+    {
+        std::unordered_map<std::uint64_t, std::uint32_t> edges;
+        edges.reserve(bytes);
+        for (std::uint32_t k = 0; k < keys_.size(); ++k) {
+            const std::string_view key = keys_[k].bytes;
+            std::uint32_t node = 0;
+            for (std::size_t j = key.size(); j-- > 0;) {
+                const auto byte = static_cast<std::uint8_t>(key[j]);
+                const auto [edge, added] = edges.try_emplace(
+                    static_cast<std::uint64_t>(node) << 8 | byte,
+                    static_cast<std::uint32_t>(parent.size()));
+                if (added) {
+                    parent.push_back(node);
+                    byteOf.push_back(byte);
+                    own.push_back(kNone);
+                }
+                node = edge->second;
+            }
+            own[node] = k;
+        }
+    }
+    const std::size_t nodes = parent.size();
+
+    // Each node's children side by side in byte order: the nodes by byte, then by parent, each
+    // pass keeping the order of the one before.
+    std::vector<std::uint32_t> byByte(nodes - 1);
+    {
+        std::vector<std::size_t> start(257, 0);
+        for (std::size_t v = 1; v < nodes; ++v)
+            ++start[byteOf[v] + 1u];
+        for (std::size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (std::size_t v = 1; v < nodes; ++v)
+            byByte[start[byteOf[v]]++] = static_cast<std::uint32_t>(v);
+    }
+    childStart_.assign(nodes + 1, 0);
+    for (std::size_t v = 1; v < nodes; ++v)
+        ++childStart_[parent[v] + 1];
+    for (std::size_t u = 1; u <= nodes; ++u)
+        childStart_[u] += childStart_[u - 1];
+    childBytes_.assign(nodes - 1, 0);
+    childNodes_.assign(nodes - 1, 0);
+    {
+        std::vector<std::uint32_t> next(childStart_.begin(), childStart_.end() - 1);
+        for (const std::uint32_t v : byByte) {
+            const std::uint32_t at = next[parent[v]]++;
+            childBytes_[at] = byteOf[v];
+            childNodes_[at] = v;
+        }
+    }
+
+    // Failure links and best keys, nodes taken by depth: a node's link is shallower than it.
+    fail_.assign(nodes, 0);
+    best_.assign(nodes, kNone);
+    const auto better = [this](std::uint32_t a, std::uint32_t b) {
+        if (a == kNone)
+            return b;
+        if (b == kNone)
+            return a;
+        return keys_[a].rank > keys_[b].rank ? a : b;
+    };
+    std::vector<std::uint32_t> queue{0};
+    queue.reserve(nodes);
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const std::uint32_t u = queue[q];
+        for (std::uint32_t e = childStart_[u]; e < childStart_[u + 1]; ++e) {
+            const std::uint32_t v = childNodes_[e];
+            const std::uint8_t byte = childBytes_[e];
+            std::uint32_t link = 0;
+            if (u != 0) {
+                for (std::uint32_t f = fail_[u];; f = fail_[f]) {
+                    const std::uint32_t g = Child(f, byte);
+                    if (g != kNone) {
+                        link = g;
+                        break;
+                    }
+                    if (f == 0)
+                        break;
+                }
+            }
+            fail_[v] = link;
+            best_[v] = better(own[v], best_[link]);
+            queue.push_back(v);
+        }
+    }
+}
+
+std::uint32_t GlossaryAutomaton::Child(std::uint32_t node, std::uint8_t byte) const {
+    const auto first = childBytes_.begin() + childStart_[node];
+    const auto last = childBytes_.begin() + childStart_[node + 1];
+    const auto it = std::lower_bound(first, last, byte);
+    return it != last && *it == byte ? childNodes_[static_cast<std::size_t>(it - childBytes_.begin())]
+                                     : kNone;
+}
+
+void GlossaryAutomaton::Decide(std::string_view text, std::size_t from, std::size_t to,
+                               std::uint32_t* best) const {
+    if (from >= to)
+        return;
+    if (keys_.empty()) {
+        std::fill(best, best + (to - from), kNone);
+        return;
+    }
+    // From far enough past to that every key starting before it has been read whole.
+    const std::size_t end = std::min(text.size(), to - 1 + longest_);
+    std::uint32_t state = 0;
+    std::uint64_t steps = 0;
+    for (std::size_t q = end; q-- > from;) {
+        const auto byte = static_cast<std::uint8_t>(text[q]);
+        for (;; ++steps) {
+            const std::uint32_t g = Child(state, byte);
+            if (g != kNone) {
+                state = g;
+                break;
+            }
+            if (state == 0)
+                break;
+            state = fail_[state];
+        }
+        if (q < to)
+            best[q - from] = best_[state];
+    }
+    CountWork(steps + (end - from));
+}
+
+std::uint32_t GlossaryAutomaton::Cursor::At(std::string_view text, std::size_t p) {
+    if (p >= text.size())
+        return kNone;
+    if (p < from_ || p >= to_) {
+        // A stretch at least as long as the bytes read past it.
+        constexpr std::size_t kStretch = 4096;
+        from_ = p;
+        to_ = std::min(text.size(), p + std::max(kStretch, automaton_.LongestKey()));
+        best_.resize(to_ - from_);
+        automaton_.Decide(text, from_, to_, best_.data());
+    }
+    return best_[p - from_];
+}
+
+} // namespace morvane
