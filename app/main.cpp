@@ -1,6 +1,7 @@
 // Morvane's entry: any argument means batch mode (no display needed), none the window, which
 // runs as a program of its own.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,12 @@ int main(int argc, char** argv)
     if (argc <= 1)
         return morvane::LaunchWindowProgram(argv);
     morvane::g_nLanguage = morvane::GetDefaultLanguage();
-    return RunBatchMode(std::vector<std::string>(argv + 1, argv + argc));
+    // Memory that cannot be had (a glossary too large for a limit, say) ends the run with a
+    // message, the destination untouched, rather than an abort.
+    try {
+        return RunBatchMode(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::fputs("morvane: out of memory\n", stderr);
+        return morvane::kExitFailure;
+    }
 }

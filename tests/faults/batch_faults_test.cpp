@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -485,6 +486,49 @@ TEST_P(BatchHostileGlossary, ConvertsAsThePlainChainInTimeLinearInTheText)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchHostileGlossary, testing::ValuesIn(HostileGlossaries()),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The program under a limit on its memory, with the glossary in dir's Morvane folder: its exit
+// status and what it wrote on standard error.
+std::pair<int, std::string> RunLimited(const std::string& dir, const std::string& arguments,
+                                       int kibibytes)
+{
+    const std::string err = dir + "/stderr";
+    const std::string command = "ulimit -v " + std::to_string(kibibytes) + " && XDG_CONFIG_HOME='" +
+                                dir + "' " MORVANE_BINARY " " + arguments + " 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    std::ifstream in(err, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+}
+
+TEST_F(BatchFaults, GlossaryTakesMemoryByItsPairsAndTooManyFailWithAMessage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    constexpr int kLimit = 300 * 1024; // KiB of address space
+    fs::create_directories(Path("Morvane"));
+    Write("in.txt", Gbk("中国"));
+    const std::string line = "/B /T /S '" + Path("in.txt") + "' /D '" + Path("out.txt") + "'";
+    // Lines without a pair take no room: 10 MiB of them fit well under the limit.
+    Write("Morvane/GB-BIG5.txt", std::string(10 << 20, '\n') + Gbk("中国>中國\r\n"));
+    const auto [blankStatus, blankError] = RunLimited(Path(""), line, kLimit);
+    EXPECT_EQ(blankStatus, kExitOk) << blankError;
+    EXPECT_EQ(Read("out.txt"), Big5("中國"));
+    fs::remove(Path("out.txt"));
+    // Four million pairs do not fit: one line on standard error and status 1, no abort, and
+    // no destination.
+    std::string file;
+    file.reserve(64 << 20);
+    for (int i = 0; i < 4000000; ++i)
+        file += Gbk("词") + std::to_string(i) + ">" + Gbk("字") + "\r\n";
+    Write("Morvane/GB-BIG5.txt", file);
+    const auto [status, error] = RunLimited(Path(""), line, kLimit);
+    EXPECT_EQ(status, kExitFailure);
+    EXPECT_EQ(error, "morvane: out of memory\n");
+    EXPECT_FALSE(fs::exists(Path("out.txt")));
+}
 
 // A code page the command line accepts but the C library cannot convert would fail only after
 // the destination was opened.
