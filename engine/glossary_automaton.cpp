@@ -2,7 +2,8 @@
 #include "engine/glossary_automaton.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
+#include <random>
 
 #include "engine/prefault.h"
 
@@ -21,26 +22,39 @@ void GlossaryAutomaton::Build(const std::vector<Key>& keys) {
     std::vector<std::uint32_t> parent{kNone};
     std::vector<std::uint8_t> byteOf{0};
     std::vector<std::uint32_t> own{kNone};
-    ReserveAtOnce(parent, bytes + 1);
-    ReserveAtOnce(byteOf, bytes + 1);
-    ReserveAtOnce(own, bytes + 1);
+    // Keys sharing their ends share nodes: room as they come, not for every byte at once.
     {
-        std::unordered_map<std::uint64_t, std::uint32_t> edges;
-        edges.reserve(bytes);
+        // Open addressing, the slots at most half full: a node's number and byte by the number of
+        // the child, found by a product with a random odd number that nobody can choose keys
+        // against.
+        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(2 * bytes, 16));
+        std::random_device random;
+        const std::uint64_t multiplier =
+            (static_cast<std::uint64_t>(random()) << 32 | random()) | 1;
+        const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(slots));
+        std::vector<std::uint64_t> edgeKeys;
+        std::vector<std::uint32_t> edgeChildren;
+        ReserveAtOnce(edgeKeys, slots);
+        edgeKeys.assign(slots, 0); // 0: free; a key is its node and byte plus one
+        ReserveAtOnce(edgeChildren, slots);
+        edgeChildren.resize(slots);
         for (std::uint32_t k = 0; k < keys_.size(); ++k) {
             const std::string_view key = keys_[k].bytes;
             std::uint32_t node = 0;
             for (std::size_t j = key.size(); j-- > 0;) {
                 const auto byte = static_cast<std::uint8_t>(key[j]);
-                const auto [edge, added] = edges.try_emplace(
-                    static_cast<std::uint64_t>(node) << 8 | byte,
-                    static_cast<std::uint32_t>(parent.size()));
-                if (added) {
+                const std::uint64_t edge = (static_cast<std::uint64_t>(node) << 8 | byte) + 1;
+                std::size_t slot = static_cast<std::size_t>((edge * multiplier) >> shift);
+                while (edgeKeys[slot] != 0 && edgeKeys[slot] != edge)
+                    slot = (slot + 1) & (slots - 1);
+                if (edgeKeys[slot] == 0) {
+                    edgeKeys[slot] = edge;
+                    edgeChildren[slot] = static_cast<std::uint32_t>(parent.size());
                     parent.push_back(node);
                     byteOf.push_back(byte);
                     own.push_back(kNone);
                 }
-                node = edge->second;
+                node = edgeChildren[slot];
             }
             own[node] = k;
         }
