@@ -128,11 +128,14 @@ std::size_t GlossaryMapWalk::Run(std::string_view text, bool last, Bytes& output
 template <bool kTable>
 std::size_t GlossaryMapWalk::RunInStep(std::string_view text, std::size_t i, std::size_t end,
                                        Bytes& output) {
-    // Looking again soon after a window (after a key that ends inside a character) takes a
-    // window no longer than twice the way made, so that no place is looked at many times.
-    std::size_t limit = kQuietWindow;
     while (i < end) {
-        const Window window = Look(text, i, std::min(end, i + limit));
+        const Window window = Look(text, i, std::min(end, i + lookLimit_));
+        // A window left early (a key that ends inside a character, a byte the mapping or the
+        // decoder takes apart) makes the next no longer than twice the way made in this one,
+        // so that however often that happens, no place is looked at many times over.
+        const auto leftEarly = [&] {
+            lookLimit_ = std::max<std::size_t>(kShortestLook, 2 * (i - window.start));
+        };
         bool inWindow = true; // i is a place where the window's walk stands
         for (std::size_t k = 0; k < window.matches && inWindow; ++k) {
             const WindowMatch& match = window.match[k];
@@ -140,24 +143,29 @@ std::size_t GlossaryMapWalk::RunInStep(std::string_view text, std::size_t i, std
             if (at < i)
                 continue; // inside the replacement before
             i = MapRun<kTable>(text, i, at);
-            if (i != at)
+            if (i != at) {
+                leftEarly();
                 return i;
+            }
             bool whole = false;
-            if (!Replace<kTable>(text, i, match, whole, output))
+            if (!Replace<kTable>(text, i, match, whole, output)) {
+                leftEarly();
                 return i;
+            }
             // A key that ends inside a pair of the window's walk, or past the window: look
             // again from where it ends.
             inWindow = whole && i < window.end;
         }
         if (!inWindow) {
-            limit = std::max<std::size_t>(64, 2 * (i - window.start));
+            leftEarly();
             continue;
         }
-        limit = std::min(kQuietWindow, 2 * limit);
-        const std::size_t mapped = MapRun<kTable>(text, i, window.end);
-        if (mapped != window.end)
-            return mapped;
-        i = mapped;
+        i = MapRun<kTable>(text, i, window.end);
+        if (i != window.end) {
+            leftEarly();
+            return i;
+        }
+        lookLimit_ = std::min(kQuietWindow, 2 * lookLimit_);
     }
     return i;
 }

@@ -116,6 +116,9 @@ class GlossaryMapWalk {
     const ReadyReplacements& ready_;
     const QuietKeys& quiet_;
     mutable GlossaryIndex::Walker walker_; // the keys of a Robust index, for this walk's text
+    // The longest window the next look takes (see RunInStep), from kShortestLook to kQuietWindow.
+    static constexpr std::size_t kShortestLook = 64;
+    std::size_t lookLimit_ = kQuietWindow;
     bool pending_ = false;
     std::uint8_t pendingLead_ = 0;
     TableQueue queue_; // bytes the decoder takes apart from the mapping's steps
