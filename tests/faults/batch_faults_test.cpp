@@ -391,32 +391,24 @@ std::string Repeated(const std::string& piece, std::size_t times)
     return text;
 }
 
-// Two-byte GBK characters from B0A1 on, count of them, skipping those in skip.
-std::vector<std::string> Characters(std::size_t count, const std::string& skip = "")
-{
-    std::vector<std::string> found;
-    for (unsigned lead = 0xB0; lead <= 0xF7 && found.size() < count; ++lead)
-        for (unsigned trail = 0xA1; trail <= 0xFE && found.size() < count; ++trail) {
-            const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
-            if (skip.find(character) == std::string::npos)
-                found.push_back(character);
-        }
-    return found;
-}
-
-// Prefixes of two characters whose hash under one fixed multiplier shares its top twelve bits:
-// with that hash they would all want one bucket of the index's 4,096.
+// Prefixes of two characters whose hash under one fixed multiplier shares its top thirteen bits:
+// with that hash they would all want one bucket of the index's 8,192.
 std::vector<std::string> CollidingPrefixes(std::size_t count)
 {
     std::vector<std::string> found;
-    const std::vector<std::string> characters = Characters(4000);
-    for (const std::string& first : characters)
-        for (const std::string& second : characters) {
-            const std::string prefix = first + second;
-            std::uint32_t four = 0;
-            std::memcpy(&four, prefix.data(), sizeof four);
-            if (((four * 0x9E3779B97F4A7C15ull) >> 52 & 0xFFF) == 0x123) {
-                found.push_back(prefix);
+    std::vector<std::string> characters; // every lead byte with every trail byte
+    std::vector<std::uint32_t> halves;    // their two bytes as the low half of a word
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) {
+                characters.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+                halves.push_back(lead | trail << 8);
+            }
+    for (std::size_t a = 0; a < halves.size(); ++a)
+        for (std::size_t b = 0; b < halves.size(); ++b) {
+            const std::uint32_t four = halves[a] | halves[b] << 16; // as the index loads it
+            if (((four * 0x9E3779B97F4A7C15ull) >> 51) == 0x123) {
+                found.push_back(characters[a] + characters[b]);
                 if (found.size() == count)
                     return found;
             }
@@ -433,19 +425,23 @@ std::vector<HostileGlossary> HostileGlossaries()
                      Repeated(zhong + "a>X\r\n", 100000), Repeated(zhong + "a", 200)});
     {
         std::string file;
-        const std::vector<std::string> prefixes = CollidingPrefixes(8000);
+        const std::vector<std::string> prefixes = CollidingPrefixes(16000);
         for (const std::string& prefix : prefixes)
             file += prefix + ">XY\r\n";
         std::string piece;
         for (std::size_t i = 0; i < prefixes.size(); i += 40)
-            piece += prefixes[i] + Gbk("文");
+            piece += prefixes[i];
         cases.push_back({"PrefixesCrowdingOneBucket", file, piece});
     }
     {
         std::string file;
-        for (const std::string& character : Characters(10000, guo))
-            file += zhong + guo + zhong + character + ">X\r\n";
-        cases.push_back({"TenThousandTailsOfOnePrefix", file, Repeated(zhong + guo, 400)});
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0x80; trail <= 0xFE; ++trail)
+                if (lead * 256 + trail != 0xB9FA) // not 国, so that no key matches
+                    file += zhong + guo + zhong + std::string{static_cast<char>(lead),
+                                                              static_cast<char>(trail)} +
+                            ">X\r\n";
+        cases.push_back({"SixteenThousandTailsOfOnePrefix", file, Repeated(zhong + guo, 400)});
     }
     {
         std::string file;
@@ -457,9 +453,9 @@ std::vector<HostileGlossary> HostileGlossaries()
         // The key of one character wins, but at every place each longer key matches all but
         // its last character.
         std::string file = zhong + ">X\r\n";
-        for (std::size_t length = 1; length <= 200; ++length)
+        for (std::size_t length = 1; length <= 400; ++length)
             file += Repeated(zhong, length) + guo + ">Y\r\n";
-        cases.push_back({"LongKeysMissingByTheirLastCharacter", file, Repeated(zhong, 400)});
+        cases.push_back({"LongKeysMissingByTheirLastCharacter", file, Repeated(zhong, 800)});
     }
     return cases;
 }
