@@ -12,49 +12,59 @@ namespace morvane {
 void GlossaryAutomaton::Build(const std::vector<Key>& keys) {
     keys_ = keys;
     longest_ = 0;
-    std::size_t bytes = 0;
-    for (const Key& key : keys_) {
+    for (const Key& key : keys_)
         longest_ = std::max(longest_, key.bytes.size());
-        bytes += key.bytes.size();
-    }
-    // The trie of the keys read backwards, one node a byte at most; its edges by parent and byte
-    // while it grows.
+    // The trie of the keys read backwards, one node a byte at most.
     std::vector<std::uint32_t> parent{kNone};
     std::vector<std::uint8_t> byteOf{0};
     std::vector<std::uint32_t> own{kNone};
-    // Keys sharing their ends share nodes: room as they come, not for every byte at once.
     {
-        // Open addressing, the slots at most half full: a node's number and byte by the number of
-        // the child, found by a product with a random odd number that nobody can choose keys
-        // against.
-        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(2 * bytes, 16));
+        // The edges in open addressing, each slot the number of the child it leads to (its
+        // parent and byte are the edge), at most half of them taken; found by a product with a
+        // random odd number that nobody can choose keys against. Grown as nodes come, since keys
+        // sharing their ends share nodes.
         std::random_device random;
         const std::uint64_t multiplier =
             (static_cast<std::uint64_t>(random()) << 32 | random()) | 1;
-        const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(slots));
-        std::vector<std::uint64_t> edgeKeys;
-        std::vector<std::uint32_t> edgeChildren;
-        ReserveAtOnce(edgeKeys, slots);
-        edgeKeys.assign(slots, 0); // 0: free; a key is its node and byte plus one
-        ReserveAtOnce(edgeChildren, slots);
-        edgeChildren.resize(slots);
+        std::vector<std::uint32_t> slots;
+        unsigned shift = 0;
+        const auto home = [&](std::uint32_t node, std::uint8_t byte) {
+            return static_cast<std::size_t>(
+                ((static_cast<std::uint64_t>(node) << 8 | byte) * multiplier) >> shift);
+        };
+        const auto grow = [&](std::size_t size) {
+            slots.assign(size, kNone);
+            shift = 64 - static_cast<unsigned>(std::countr_zero(size));
+            for (std::uint32_t v = 1; v < parent.size(); ++v) {
+                std::size_t slot = home(parent[v], byteOf[v]);
+                while (slots[slot] != kNone)
+                    slot = (slot + 1) & (size - 1);
+                slots[slot] = v;
+            }
+        };
+        grow(1024);
         for (std::uint32_t k = 0; k < keys_.size(); ++k) {
             const std::string_view key = keys_[k].bytes;
             std::uint32_t node = 0;
             for (std::size_t j = key.size(); j-- > 0;) {
                 const auto byte = static_cast<std::uint8_t>(key[j]);
-                const std::uint64_t edge = (static_cast<std::uint64_t>(node) << 8 | byte) + 1;
-                std::size_t slot = static_cast<std::size_t>((edge * multiplier) >> shift);
-                while (edgeKeys[slot] != 0 && edgeKeys[slot] != edge)
-                    slot = (slot + 1) & (slots - 1);
-                if (edgeKeys[slot] == 0) {
-                    edgeKeys[slot] = edge;
-                    edgeChildren[slot] = static_cast<std::uint32_t>(parent.size());
-                    parent.push_back(node);
-                    byteOf.push_back(byte);
-                    own.push_back(kNone);
+                std::size_t slot = home(node, byte);
+                while (slots[slot] != kNone &&
+                       (parent[slots[slot]] != node || byteOf[slots[slot]] != byte))
+                    slot = (slot + 1) & (slots.size() - 1);
+                if (slots[slot] != kNone) {
+                    node = slots[slot];
+                    continue;
                 }
-                node = edgeChildren[slot];
+                const auto child = static_cast<std::uint32_t>(parent.size());
+                parent.push_back(node);
+                byteOf.push_back(byte);
+                own.push_back(kNone);
+                if (2 * parent.size() > slots.size())
+                    grow(2 * slots.size());
+                else
+                    slots[slot] = child;
+                node = child;
             }
             own[node] = k;
         }
@@ -88,6 +98,11 @@ void GlossaryAutomaton::Build(const std::vector<Key>& keys) {
             childNodes_[at] = v;
         }
     }
+
+    // What only the building of the trie needed, given back before the links take their room.
+    std::vector<std::uint32_t>().swap(byByte);
+    std::vector<std::uint32_t>().swap(parent);
+    std::vector<std::uint8_t>().swap(byteOf);
 
     // Failure links and best keys, nodes taken by depth: a node's link is shallower than it.
     fail_.assign(nodes, 0);
