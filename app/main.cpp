@@ -2,6 +2,7 @@
 // argument batch mode's `/` grammar (neither needs a display), none the window, which runs as a
 // program of its own.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,15 @@ int main(int argc, char** argv)
     morvane::g_nLanguage = morvane::GetDefaultLanguage();
     if (argc <= 1)
         return morvane::LaunchWindowProgram(argv);
-    const std::vector<std::string> words(argv + 1, argv + argc);
-    if (!words[0].empty() && words[0][0] == '-')
-        return morvane::RunCli(words);
-    return RunBatchMode(words);
+    // Memory that cannot be had (a glossary too large for a limit, say) ends the run with a
+    // message, the destination untouched, rather than an abort.
+    try {
+        const std::vector<std::string> words(argv + 1, argv + argc);
+        if (!words[0].empty() && words[0][0] == '-')
+            return morvane::RunCli(words);
+        return RunBatchMode(words);
+    } catch (const std::bad_alloc&) {
+        std::fputs("morvane: out of memory\n", stderr);
+        return morvane::kExitFailure;
+    }
 }

@@ -103,14 +103,23 @@ bool CGlossary::LoadFile(const std::string& path, std::string* error)
     return true;
 }
 
-void CGlossary::LoadText(std::string_view fileBytes)
+namespace {
+
+// The directions a pair keeps: none for a key that is empty (it would match everywhere without
+// moving the scan on).
+std::uint32_t UsableDirections(std::string_view simplified, std::string_view traditional,
+                               std::uint32_t directions)
 {
-    // About a pair a line: room for them all at once rather than growing pair by pair.
-    const auto lines =
-        static_cast<std::size_t>(std::count(fileBytes.begin(), fileBytes.end(), '\n'));
-    ReserveAtOnce(entries_, entries_.size() + lines + 1);
-    for (GlossaryIndex& index : index_)
-        index.Reserve(lines + 1, fileBytes.size());
+    if (simplified.empty())
+        directions &= ~GLOSSARY_TO_TRADITIONAL;
+    if (traditional.empty())
+        directions &= ~GLOSSARY_TO_SIMPLIFIED;
+    return directions & (GLOSSARY_TO_SIMPLIFIED | GLOSSARY_TO_TRADITIONAL);
+}
+
+// Calls pair(simplified, traditional, directions) for each pair of a glossary file's bytes.
+template <class Pair> void ForEachPair(std::string_view fileBytes, const Pair& pair)
+{
     std::size_t lineStart = 0;
     while (lineStart < fileBytes.size()) {
         std::size_t lineEnd = fileBytes.find('\n', lineStart);
@@ -132,10 +141,33 @@ void CGlossary::LoadText(std::string_view fileBytes)
             if (wordStart < line.size() && IsSeparator(line[wordStart]))
                 directions |= SeparatorBits(line[wordStart++]);
             separator = ScanWord(line, wordStart, true);
-            Add(std::string(simplified), std::string(line.substr(wordStart, separator - wordStart)),
-                directions);
+            pair(simplified, line.substr(wordStart, separator - wordStart), directions);
         }
     }
+}
+
+} // namespace
+
+void CGlossary::LoadText(std::string_view fileBytes)
+{
+    // Room for the pairs at once rather than growing pair by pair; counted first, so that lines
+    // without a pair (blank, headings, empty words) take none.
+    std::size_t pairs = 0;
+    std::size_t bytes = 0;
+    ForEachPair(fileBytes, [&](std::string_view simplified, std::string_view traditional,
+                               std::uint32_t directions) {
+        if (UsableDirections(simplified, traditional, directions) != 0) {
+            ++pairs;
+            bytes += simplified.size() + traditional.size();
+        }
+    });
+    ReserveAtOnce(entries_, entries_.size() + pairs);
+    for (GlossaryIndex& index : index_)
+        index.Reserve(pairs, bytes);
+    ForEachPair(fileBytes, [&](std::string_view simplified, std::string_view traditional,
+                               std::uint32_t directions) {
+        Add(std::string(simplified), std::string(traditional), directions);
+    });
 }
 
 void CGlossary::Clear()
@@ -147,12 +179,7 @@ void CGlossary::Clear()
 
 void CGlossary::Add(std::string simplified, std::string traditional, std::uint32_t directions)
 {
-    // An empty key would match everywhere without moving the scan on.
-    if (simplified.empty())
-        directions &= ~GLOSSARY_TO_TRADITIONAL;
-    if (traditional.empty())
-        directions &= ~GLOSSARY_TO_SIMPLIFIED;
-    directions &= GLOSSARY_TO_SIMPLIFIED | GLOSSARY_TO_TRADITIONAL;
+    directions = UsableDirections(simplified, traditional, directions);
     if (directions == 0)
         return;
     const auto index = static_cast<std::uint32_t>(entries_.size());
@@ -197,8 +224,9 @@ std::size_t CGlossary::ApplyPrefix(std::string_view text, bool last, std::uint32
     const std::size_t decidable = last ? size : size >= reach ? size - reach + 1 : 0;
     // Text without matches is copied in runs, not character by character.
     std::size_t copied = 0;
+    GlossaryIndex::Walker walker(index);
     while (true) {
-        const GlossaryIndex::Match match = index.Scan(text, copied, decidable);
+        const GlossaryIndex::Match match = index.Scan(text, copied, decidable, &walker);
         output.append(text.substr(copied, match.position - copied));
         if (!match.found)
             return match.position;

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #include "engine/bit_filter.h"
@@ -14,6 +15,39 @@
 
 namespace morvane {
 namespace {
+
+std::uint64_t RandomOdd() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32 | device()) | 1;
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+// A key's bytes as a polynomial in a random point modulo the prime 2^61 - 1: equal keys collide
+// always, two different ones of n bytes with a chance of n in 2^61 whatever they hold.
+struct KeyHash {
+    std::uint64_t point = RandomOdd() % ((1ull << 61) - 1);
+    std::size_t operator()(std::string_view bytes) const {
+        constexpr std::uint64_t kPrime = (1ull << 61) - 1;
+        std::uint64_t h = 0;
+        for (const char c : bytes) {
+            const Wide product = static_cast<Wide>(h) * point;
+            h = static_cast<std::uint64_t>(product & kPrime) + static_cast<std::uint64_t>(product >> 61);
+            h = (h >= kPrime ? h - kPrime : h) + static_cast<std::uint8_t>(c) + 1;
+            h = h >= kPrime ? h - kPrime : h;
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+
+// Where the tables answer in a bounded number of steps a place: a prefix's longer keys are
+// compared one by one, so no prefix may hold many, nor many bytes of them; and a probe passes
+// over a run of full buckets. Past these the automaton takes the keys. (The bench's glossary of
+// 49,038 pairs has at most 83 keys and 466 bytes of tails a prefix; with more keys than these
+// bounds allow at every place, the tables still decide a place in a few hundred nanoseconds.)
+constexpr std::size_t kFastTails = 128;
+constexpr std::size_t kFastTailBytes = 1024;
+constexpr std::size_t kFastFullRun = 8;
 
 std::uint32_t Load(const std::uint8_t* bytes, std::size_t count) {
     std::uint32_t value = 0;
@@ -56,6 +90,8 @@ void SortByOrder(std::vector<LongerKey>& keys) {
 }
 
 } // namespace
+
+const std::uint64_t g_prefixHashMultiplier = RandomOdd();
 
 GlossaryIndex::GlossaryIndex(const GlossaryIndex& other)
     : keys_(other.keys_), keyBytes_(other.keyBytes_), replacementBytes_(other.replacementBytes_),
@@ -121,9 +157,11 @@ void GlossaryIndex::Build(Tables& t) const {
     t.shortTwo.assign(1024, 0);
     t.mayStart.assign(1024, 0);
     // Longer keys grouped by their first four bytes, rank order kept inside each group.
+    const std::vector<std::uint32_t> winners = DistinctKeys();
     std::vector<LongerKey> longer;
-    ReserveAtOnce(longer, keys_.size());
-    for (const Key& key : keys_) {
+    ReserveAtOnce(longer, winners.size());
+    for (const std::uint32_t number : winners) {
+        const Key& key = keys_[number];
         const std::string_view keyBytes(keyBytes_.data() + key.offset, key.length);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(keyBytes.data());
         const std::size_t size = keyBytes.size();
@@ -151,11 +189,11 @@ void GlossaryIndex::Build(Tables& t) const {
             SetBit(t.shortTwo, two);
             t.threes.push_back(static_cast<std::uint64_t>(Load(bytes, 3)) << 32 | key.rank);
         } else {
-            longer.push_back({static_cast<std::uint64_t>(Load(bytes, 4)) << 32 | ~key.rank,
-                              static_cast<std::uint32_t>(&key - keys_.data())});
+            longer.push_back({static_cast<std::uint64_t>(Load(bytes, 4)) << 32 | ~key.rank, number});
         }
     }
     std::sort(t.threes.begin(), t.threes.end());
+    bool fast = true;
     std::sort(t.shortReplacements.begin(), t.shortReplacements.end(),
               [](const auto& a, const auto& b) { return a.rank < b.rank; });
     // Grouped by the first four bytes, highest rank first in each group, so that the first
@@ -251,10 +289,13 @@ void GlossaryIndex::Build(Tables& t) const {
         bucket.prefix[s] = prefix;
         bucket.first[s] = static_cast<std::uint32_t>(t.tails.size()) | whole;
         std::uint32_t nextMask = 0;
+        std::size_t tailBytes = 0;
+        fast = fast && end - i <= kFastTails;
         for (std::size_t k = i; k < end - (whole != 0 ? 1 : 0); ++k) {
             const std::uint32_t number = longer[k].number;
             addTail(number);
             const Key& key = keys_[number];
+            tailBytes += key.length - 4;
             const auto* tail =
                 reinterpret_cast<const std::uint8_t*>(keyBytes_.data()) + key.offset + 4;
             nextMask |=
@@ -263,12 +304,70 @@ void GlossaryIndex::Build(Tables& t) const {
         if (nextMask != 0)
             t.tails.back().info |= Tail::kLast;
         bucket.nextMask[s] = nextMask;
+        fast = fast && tailBytes <= kFastTailBytes;
         i = end;
     }
+    // A lookup passes over the full buckets after its own.
+    std::size_t fullRun = 0;
+    for (const Bucket& bucket : t.buckets) {
+        fullRun = bucket.first[Bucket::kSlots - 1] != kNone ? fullRun + 1 : 0;
+        fast = fast && fullRun <= kFastFullRun;
+    }
+    if (fast)
+        return;
+    Tables robust;
+    robust.robust = true;
+    robust.automatonKeys = winners;
+    std::vector<GlossaryAutomaton::Key> keys;
+    ReserveAtOnce(keys, winners.size());
+    for (const std::uint32_t number : winners) {
+        const Key& key = keys_[number];
+        keys.push_back({std::string_view(keyBytes_).substr(key.offset, key.length), key.rank});
+    }
+    robust.automaton.Build(keys);
+    t = std::move(robust);
+}
+
+std::vector<std::uint32_t> GlossaryIndex::DistinctKeys() const {
+    // Open addressing over numbers in distinct: four bytes a slot, half of them free.
+    const KeyHash hash;
+    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(2 * keys_.size(), 16));
+    std::vector<std::uint32_t> table;
+    ReserveAtOnce(table, slots);
+    table.assign(slots, kNone);
+    std::vector<std::uint32_t> distinct;
+    ReserveAtOnce(distinct, keys_.size());
+    const auto bytesOf = [this](const Key& key) {
+        return std::string_view(keyBytes_).substr(key.offset, key.length);
+    };
+    for (std::uint32_t number = 0; number < keys_.size(); ++number) {
+        const Key& key = keys_[number];
+        const std::string_view bytes = bytesOf(key);
+        for (std::size_t slot = hash(bytes) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+            if (table[slot] == kNone) {
+                table[slot] = static_cast<std::uint32_t>(distinct.size());
+                distinct.push_back(number);
+                break;
+            }
+            std::uint32_t& same = distinct[table[slot]];
+            if (bytesOf(keys_[same]) == bytes) {
+                if (key.rank > keys_[same].rank)
+                    same = number;
+                break;
+            }
+        }
+    }
+    return distinct;
 }
 
 GlossaryIndex::Match GlossaryIndex::Scan(std::string_view text, std::size_t from,
                                          std::size_t decidable) const {
+    Walker walker(*this);
+    return Scan(text, from, decidable, &walker);
+}
+
+GlossaryIndex::Match GlossaryIndex::Scan(std::string_view text, std::size_t from,
+                                         std::size_t decidable, Walker* walker) const {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = from;
@@ -280,7 +379,10 @@ GlossaryIndex::Match GlossaryIndex::Scan(std::string_view text, std::size_t from
         if (i >= decidable)
             break;
         Match match;
-        if (Find(text.substr(i), match.rank, match.length)) {
+        CountWork(1);
+        std::string_view replacement;
+        if (tables_.robust ? walker->Find(text, i, match.rank, match.length, replacement)
+                           : Find(text.substr(i), match.rank, match.length)) {
             match.position = i;
             match.found = true;
             return match;
@@ -295,6 +397,16 @@ GlossaryIndex::Match GlossaryIndex::Scan(std::string_view text, std::size_t from
 GlossaryIndex::Best GlossaryIndex::FindBest(const std::uint8_t* bytes, std::size_t size) const {
     if (size == 0 || keys_.empty())
         return {kNone, 0, kNone};
+    if (tables_.robust) {
+        // One place: the automaton over the bytes a key can reach from it.
+        std::uint32_t key = GlossaryAutomaton::kNone;
+        tables_.automaton.Decide(
+            std::string_view(reinterpret_cast<const char*>(bytes), size), 0, 1, &key);
+        if (key == GlossaryAutomaton::kNone)
+            return {kNone, 0, kNone};
+        const GlossaryAutomaton::Key& found = tables_.automaton.KeyAt(key);
+        return {key, found.bytes.size(), kNone}; // rank: the automaton's key number
+    }
     // A longer key left in the index outranks every shorter key it holds (see Build).
     if (size >= 4) {
         if (PrefixSlot entry; FindPrefix(Load(bytes, 4), entry)) {
@@ -318,9 +430,11 @@ GlossaryIndex::Best GlossaryIndex::FindBestShort(const Tables& t, const std::uin
         if (size >= 3) {
             const std::uint64_t three = static_cast<std::uint64_t>(Load(bytes, 3)) << 32;
             for (auto it = std::lower_bound(t.threes.begin(), t.threes.end(), three);
-                 it != t.threes.end() && (*it >> 32) == (three >> 32); ++it)
+                 it != t.threes.end() && (*it >> 32) == (three >> 32); ++it) {
+                CountWork(1);
                 if (Outranks(static_cast<std::uint32_t>(*it), best.rank))
                     best = {static_cast<std::uint32_t>(*it), 3, kNone};
+            }
         }
     }
     return best;
@@ -330,6 +444,10 @@ bool GlossaryIndex::Find(std::string_view text, std::uint32_t& rank, std::size_t
     const Best best = FindBest(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (best.rank == kNone)
         return false;
+    if (tables_.robust) {
+        std::string_view replacement;
+        return RobustAnswer(best.rank, rank, length, replacement);
+    }
     rank = best.tail != kNone ? keys_[tables_.tailKeys[best.tail]].rank : best.rank;
     length = best.length;
     return true;
@@ -351,6 +469,10 @@ bool GlossaryIndex::FindReplacement(std::string_view text, std::size_t& length,
     const Best best = FindBest(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (best.rank == kNone)
         return false;
+    if (tables_.robust) {
+        std::uint32_t rank = 0;
+        return RobustAnswer(best.rank, rank, length, replacement);
+    }
     length = best.length;
     if (best.tail != kNone) {
         replacement = LongKeyReplacement(best.tail);
@@ -377,8 +499,30 @@ GlossaryIndex::LongMatch GlossaryIndex::MatchLongFurther(const Bucket* bucket, u
     return match;
 }
 
+bool GlossaryIndex::RobustAnswer(std::uint32_t key, std::uint32_t& rank, std::size_t& length,
+                                 std::string_view& replacement) const {
+    if (key == GlossaryAutomaton::kNone)
+        return false;
+    const Key& entry = keys_[tables_.automatonKeys[key]];
+    rank = entry.rank;
+    length = entry.length;
+    replacement = std::string_view(replacementBytes_)
+                      .substr(entry.replacementOffset, entry.replacementLength);
+    return true;
+}
+
+bool GlossaryIndex::Walker::Find(std::string_view text, std::size_t position, std::uint32_t& rank,
+                                 std::size_t& length, std::string_view& replacement) {
+    if (!index_.tables_.robust) {
+        return index_.FindReplacement(text.substr(position), length, replacement) &&
+               index_.Find(text.substr(position), rank, length);
+    }
+    return index_.RobustAnswer(cursor_.At(text, position), rank, length, replacement);
+}
+
 std::size_t GlossaryIndex::LongTailMatches(const LongTail& tail, const std::uint8_t* after,
                                            std::size_t rest) const {
+    CountWork(1 + tail.length / 16);
     return tail.length <= rest &&
                    std::memcmp(after, keyBytes_.data() + tail.offset, tail.length) == 0
                ? 4 + tail.length

@@ -13,11 +13,18 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/glossary_automaton.h"
+#include "engine/work_counter.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace morvane {
+
+// The odd multiplier of the prefix hash, drawn once a process so that nobody can choose keys
+// whose prefixes crowd one bucket.
+extern const std::uint64_t g_prefixHashMultiplier;
 
 class GlossaryIndex {
     struct Bucket;
@@ -51,6 +58,29 @@ class GlossaryIndex {
         std::size_t length = 0;
     };
     Match Scan(std::string_view text, std::size_t from, std::size_t decidable) const;
+    // True when the keys are taken by the automaton (GlossaryAutomaton) instead of the tables
+    // below: where the tables could take more than a few steps a place (many keys sharing a
+    // prefix, long tails, prefixes that crowd a run of buckets). Then only Find,
+    // FindReplacement, Scan and Walker answer. Needs Prepare.
+    bool Robust() const { return tables_.robust; }
+    // For a walk forward over one text: the key at each place, as FindReplacement gives it,
+    // in steps linear in the text whatever the keys (those of a Robust index are decided a
+    // stretch at a time). Needs Prepare; Reset before another text.
+    class Walker {
+      public:
+        explicit Walker(const GlossaryIndex& index)
+            : index_(index), cursor_(index.tables_.automaton) {}
+        bool Find(std::string_view text, std::size_t position, std::uint32_t& rank,
+                  std::size_t& length, std::string_view& replacement);
+        void Reset() { cursor_.Reset(); }
+
+      private:
+        const GlossaryIndex& index_;
+        GlossaryAutomaton::Cursor cursor_;
+    };
+    // Scan, its lookups through walker (for the same text) where given.
+    Match Scan(std::string_view text, std::size_t from, std::size_t decidable,
+               Walker* walker) const;
     // The length of the longest key; 0 when there is none.
     std::size_t LongestKey() const { return longest_; }
     // True when some key holds two bytes below 0x80 in a row. Otherwise no key can match
@@ -270,7 +300,16 @@ class GlossaryIndex {
         std::vector<LongTail> longTails;
         std::vector<std::uint32_t> longTailOf;           // by tail number, for those of kLong
         std::vector<ShortReplacement> shortReplacements; // by rank
+        // A Robust index: the automaton, its keys by number in keys_.
+        bool robust = false;
+        GlossaryAutomaton automaton;
+        std::vector<std::uint32_t> automatonKeys;
     };
+    // The numbers in keys_ of the keys that count: of equal keys, the one of highest rank.
+    std::vector<std::uint32_t> DistinctKeys() const;
+    // The automaton's answer at position of text (kNone for none): its rank, length, replacement.
+    bool RobustAnswer(std::uint32_t key, std::uint32_t& rank, std::size_t& length,
+                      std::string_view& replacement) const;
 
     void Build(Tables& tables) const;
     // The slot of the four bytes prefix; false when no key of four bytes or more starts so.
@@ -279,6 +318,7 @@ class GlossaryIndex {
         if (!MayHoldPrefix(hash)) // most places end here
             return false;
         for (std::size_t home = HomeBucket(hash, tables_);; ++home) {
+            CountWork(1);
             const Bucket& bucket = tables_.buckets[home];
             for (unsigned s = 0; s < Bucket::kSlots; ++s) {
                 if (bucket.first[s] == kNone)
@@ -321,6 +361,7 @@ class GlossaryIndex {
             std::memcpy(&next, after, rest);
         if (entry.nextMask != 0) {
             for (std::uint32_t i = entry.first & ~kWhole;; ++i) {
+                CountWork(1);
                 length = TailMatches(i, next, after, rest);
                 if (length != 0)
                     return i;
@@ -337,10 +378,10 @@ class GlossaryIndex {
     static std::size_t HomeBucket(std::uint32_t hash, const Tables& t) {
         return hash >> t.bucketShift;
     }
-    // The high half of a product with an odd 64-bit constant: every input bit reaches the high
+    // The high half of a product with an odd 64-bit number: every input bit reaches the high
     // bits, which pick the filter's bit and the bucket, in one multiplication a place.
     static std::uint32_t Hash(std::uint32_t value) {
-        return static_cast<std::uint32_t>((value * 0x9E3779B97F4A7C15ull) >> 32);
+        return static_cast<std::uint32_t>((value * g_prefixHashMultiplier) >> 32);
     }
     static bool TestBit(const std::vector<std::uint64_t>& bits, std::uint32_t i) {
         return ((bits[i >> 6] >> (i & 63)) & 1) != 0;

@@ -20,6 +20,8 @@ namespace morvane {
 // so that they come from memory at once.
 GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t i,
                                               std::size_t end) const {
+    if (index_.Robust())
+        return LookThroughWalker(text, i, std::min(end, i + kWindow));
     if (quiet_.usable)
         return LookAroundChanges(text, i, std::min(end, i + kQuietWindow));
     end = std::min(end, i + kWindow);
@@ -51,6 +53,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
         p += 2;
     }
     window.end = p;
+    CountWork(p - i + candidates);
     // Then on six bytes, where there are six: most places whose prefix starts keys hold none.
     {
         const GlossaryIndex::StartFilter start = index_.StartFilterOf();
@@ -70,11 +73,40 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
     return window;
 }
 
+GlossaryMapWalk::Window GlossaryMapWalk::LookThroughWalker(std::string_view text, std::size_t i,
+                                                           std::size_t end) const {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+    Window window;
+    window.start = i;
+    std::size_t covered = i; // the end of the last key found
+    std::size_t p = i;
+    while (p < end) {
+        if (in[p] < 0x80) {
+            ++p;
+            continue;
+        }
+        std::uint32_t rank = 0;
+        std::size_t length = 0;
+        std::string_view replacement;
+        if (p >= covered && walker_.Find(text, p, rank, length, replacement)) {
+            window.match[window.matches++] = {static_cast<std::uint32_t>(p - i), kShortKey,
+                                              static_cast<std::uint32_t>(length),
+                                              replacement.data(), replacement.size()};
+            covered = p + length;
+        }
+        p += 2;
+    }
+    window.end = p;
+    CountWork(p - i);
+    return window;
+}
+
 template <bool kShortKeys, bool kFetchReady>
 void GlossaryMapWalk::Decide(std::string_view text, std::size_t i, const std::uint32_t* candidate,
                              const std::uint32_t* hash, std::size_t candidates,
                              Window& window) const {
     const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+    CountWork(candidates);
     for (std::size_t k = 0; k < candidates; ++k)
         index_.Prefetch(hash[k]);
     const GlossaryIndex::Buckets buckets = index_.BucketsOf(); // not read again through index_
@@ -152,6 +184,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
         p += 2;
     }
     window.end = p;
+    CountWork(p - i);
     const std::size_t span = p - i; // the places looked at lie before span, the anchors up to it
     std::memset(pairAt + span, 0, 16);
     // Then on six bytes, where there are six: most places whose prefix starts changing keys

@@ -79,6 +79,7 @@ std::size_t GlossaryMapWalk::Run(std::string_view text, bool last, Bytes& output
     // Before quick, four bytes can be read (see GlossaryIndex::MatchLong).
     const std::size_t quick = std::min(stop, size >= 3 ? size - 3 : 0);
     out_ = scratch_;
+    walker_.Reset();
     std::size_t i = 0;
     while (i < stop) {
         const std::size_t end = std::min(stop, i + kSlice);
@@ -128,7 +129,13 @@ template <bool kTable>
 std::size_t GlossaryMapWalk::RunInStep(std::string_view text, std::size_t i, std::size_t end,
                                        Bytes& output) {
     while (i < end) {
-        const Window window = Look(text, i, end);
+        const Window window = Look(text, i, std::min(end, i + lookLimit_));
+        // A window left early (a key that ends inside a character, a byte the mapping or the
+        // decoder takes apart) makes the next no longer than twice the way made in this one,
+        // so that however often that happens, no place is looked at many times over.
+        const auto leftEarly = [&] {
+            lookLimit_ = std::max<std::size_t>(kShortestLook, 2 * (i - window.start));
+        };
         bool inWindow = true; // i is a place where the window's walk stands
         for (std::size_t k = 0; k < window.matches && inWindow; ++k) {
             const WindowMatch& match = window.match[k];
@@ -136,21 +143,29 @@ std::size_t GlossaryMapWalk::RunInStep(std::string_view text, std::size_t i, std
             if (at < i)
                 continue; // inside the replacement before
             i = MapRun<kTable>(text, i, at);
-            if (i != at)
+            if (i != at) {
+                leftEarly();
                 return i;
+            }
             bool whole = false;
-            if (!Replace<kTable>(text, i, match, whole, output))
+            if (!Replace<kTable>(text, i, match, whole, output)) {
+                leftEarly();
                 return i;
+            }
             // A key that ends inside a pair of the window's walk, or past the window: look
             // again from where it ends.
             inWindow = whole && i < window.end;
         }
-        if (!inWindow)
+        if (!inWindow) {
+            leftEarly();
             continue;
-        const std::size_t mapped = MapRun<kTable>(text, i, window.end);
-        if (mapped != window.end)
-            return mapped;
-        i = mapped;
+        }
+        i = MapRun<kTable>(text, i, window.end);
+        if (i != window.end) {
+            leftEarly();
+            return i;
+        }
+        lookLimit_ = std::min(kQuietWindow, 2 * lookLimit_);
     }
     return i;
 }
@@ -249,7 +264,11 @@ std::size_t GlossaryMapWalk::Step(std::string_view text, std::size_t i, Bytes& o
     const unsigned code = b * 256u + in[i + 1];
     std::size_t length = 0;
     std::string_view replacement;
-    if (index_.MayStart(code) && index_.FindReplacement(text.substr(i), length, replacement)) {
+    CountWork(1);
+    std::uint32_t rank = 0;
+    if (index_.Robust() ? walker_.Find(text, i, rank, length, replacement)
+                        : index_.MayStart(code) &&
+                              index_.FindReplacement(text.substr(i), length, replacement)) {
         if (pending_) {
             Byte<kTable>(pendingLead_);
             pending_ = false;

@@ -10,10 +10,10 @@
 #include "engine/bytes.h"
 #include "engine/chinese_map.h"
 #include "engine/fused_table.h"
+#include "engine/glossary_index.h"
 
 namespace morvane {
 
-class GlossaryIndex;
 struct QuietKeys;
 
 // A long key's replacement as the walk writes it while nothing waits in the decoder: with a
@@ -44,7 +44,7 @@ class GlossaryMapWalk {
                     const QuietKeys& quiet)
         : index_(index), map_(map), table_(table), direct_(direct),
           pairBytes_(table != nullptr ? MappedPairBytes(map, *table).data() : nullptr),
-          ready_(ready), quiet_(quiet) {}
+          ready_(ready), quiet_(quiet), walker_(index) {}
 
     // Converts a prefix of text into output and returns its length, holding back what the
     // next piece may still change; with last, all of it, leaving nothing held.
@@ -81,6 +81,8 @@ class GlossaryMapWalk {
     Window Look(std::string_view text, std::size_t i, std::size_t end) const;
     template <bool kShortKeys>
     Window Look(std::string_view text, std::size_t i, std::size_t end) const;
+    // The same for an index that takes its keys by the automaton (GlossaryIndex::Robust).
+    Window LookThroughWalker(std::string_view text, std::size_t i, std::size_t end) const;
     // The same where most keys are quiet: only the stretches between anchors where a changing
     // key may start are decided, and the window ends at an anchor.
     Window LookAroundChanges(std::string_view text, std::size_t i, std::size_t end) const;
@@ -113,6 +115,10 @@ class GlossaryMapWalk {
     const std::uint16_t* pairBytes_; // MappedPairBytes of map and table
     const ReadyReplacements& ready_;
     const QuietKeys& quiet_;
+    mutable GlossaryIndex::Walker walker_; // the keys of a Robust index, for this walk's text
+    // The longest window the next look takes (see RunInStep), from kShortestLook to kQuietWindow.
+    static constexpr std::size_t kShortestLook = 64;
+    std::size_t lookLimit_ = kQuietWindow;
     bool pending_ = false;
     std::uint8_t pendingLead_ = 0;
     TableQueue queue_; // bytes the decoder takes apart from the mapping's steps

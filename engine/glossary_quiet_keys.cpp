@@ -83,7 +83,7 @@ template <class Visit> void ForEachPairOfPairs(std::string_view key, Visit visit
 QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, const FusedTable* table,
                         const std::vector<std::uint32_t>& direct, const ReadyReplacements& ready) {
     QuietKeys quiet;
-    if (index.HasShortKeys())
+    if (index.Robust() || index.HasShortKeys())
         return quiet;
     const auto keys = static_cast<std::uint32_t>(index.LongKeyCount());
     // About one bit in ten of each half set, for keys of two or three characters: few anchors

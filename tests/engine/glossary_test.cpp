@@ -312,6 +312,84 @@ TEST(Glossary, ApplyGivesThePlainListWalksText)
     }
 }
 
+// Glossaries whose keys the index's tables would take many steps a place over: the index takes
+// them by its automaton instead, and finds what the list walk finds, also in pieces.
+TEST(Glossary, HostileGlossariesGoToTheAutomatonAndMatchTheListWalk)
+{
+    const std::string zhong = Gbk("中"), guo = Gbk("国"), ren = Gbk("人");
+    const auto repeated = [](const std::string& piece, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    struct Shape {
+        const char* name;
+        std::vector<std::string> keys; // in file order
+        bool robust;
+    };
+    std::vector<Shape> shapes;
+    shapes.push_back({"copies of one key", std::vector<std::string>(500, zhong + "a"), false});
+    shapes.push_back({"copies of one long key", std::vector<std::string>(500, zhong + guo + ren), false});
+    Shape tails{"many tails of one prefix", {}, true};
+    for (unsigned i = 0; i < 200; ++i)
+        tails.keys.push_back(zhong + guo + zhong +
+                             std::string{static_cast<char>(0xB0 + i / 94),
+                                         static_cast<char>(0xA1 + i % 94)});
+    tails.keys.push_back(zhong + guo + zhong + ren);
+    shapes.push_back(tails);
+    Shape chain{"keys of one to 150 characters", {}, true};
+    for (std::size_t length = 1; length <= 150; ++length)
+        chain.keys.push_back(repeated(zhong, length));
+    shapes.push_back(chain);
+    Shape reversed{"the same, longest first", {}, false};
+    reversed.keys.assign(chain.keys.rbegin(), chain.keys.rend());
+    shapes.push_back(reversed);
+    Shape misses{"long keys missing their last character", {zhong}, true};
+    for (std::size_t length = 1; length <= 150; ++length)
+        misses.keys.push_back(repeated(zhong, length) + guo);
+    shapes.push_back(misses);
+
+    std::mt19937 random(19);
+    const std::string alphabet[] = {zhong, zhong, zhong, guo, ren, "a", "\xB0"};
+    for (const Shape& shape : shapes) {
+        CGlossary glossary;
+        for (std::size_t i = 0; i < shape.keys.size(); ++i)
+            glossary.Add(shape.keys[i], "<" + std::to_string(i) + ">", GLOSSARY_TO_TRADITIONAL);
+        EXPECT_EQ(glossary.PreparedIndex(GLOSSARY_TO_TRADITIONAL).Robust(), shape.robust)
+            << shape.name;
+        for (int round = 0; round < 20; ++round) {
+            std::string text;
+            const int pieces = round % 2 == 0 ? 80 : 400;
+            for (int i = 0; i < pieces; ++i)
+                text += random() % 3 == 0 ? alphabet[random() % 7] : zhong;
+            for (std::size_t pos = 0; pos < text.size(); pos += 7)
+                ASSERT_EQ(glossary.Find(text, pos, GLOSSARY_TO_TRADITIONAL),
+                          WalkList(glossary, text, pos, GLOSSARY_TO_TRADITIONAL))
+                    << shape.name << " at " << pos;
+            const Bytes walked = ApplyByWalkingTheList(glossary, text, GLOSSARY_TO_TRADITIONAL);
+            Bytes indexed;
+            glossary.ApplyToTraditional(text, indexed);
+            ASSERT_EQ(test::Hex(indexed), test::Hex(walked)) << shape.name;
+            const std::size_t cut = random() % (text.size() + 1);
+            Bytes pieced;
+            const std::size_t used = glossary.ApplyPrefix(std::string_view(text).substr(0, cut),
+                                                          false, GLOSSARY_TO_TRADITIONAL, pieced);
+            glossary.ApplyPrefix(std::string_view(text).substr(used), true,
+                                 GLOSSARY_TO_TRADITIONAL, pieced);
+            ASSERT_EQ(test::Hex(pieced), test::Hex(walked)) << shape.name << " cut " << cut;
+        }
+    }
+}
+
+TEST(Glossary, TheShippedGlossaryKeepsTheIndexTables)
+{
+    CGlossary glossary;
+    ASSERT_TRUE(glossary.LoadFile(MORVANE_SOURCE_DIR "/engine/data/GB-BIG5.txt"));
+    for (std::uint32_t direction : {GLOSSARY_TO_SIMPLIFIED, GLOSSARY_TO_TRADITIONAL})
+        EXPECT_FALSE(glossary.PreparedIndex(direction).Robust()) << direction;
+}
+
 TEST(Glossary, ApplyPrefixStopsOnlyWhereAKeyCouldRunOn)
 {
     CGlossary glossary;

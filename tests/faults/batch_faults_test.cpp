@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -392,6 +393,164 @@ TEST_P(BatchGlossaryFile, LoadsAndConverts)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchGlossaryFile, testing::ValuesIn(GlossaryFiles()),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Glossaries made to slow the walk down: many copies of one key, many keys sharing a prefix,
+// prefixes that a fixed hash puts in one bucket, chains of ever longer keys, long keys that
+// nearly match at every place. Each converts a few MiB at once when the work per byte is
+// bounded, and for minutes when it grows with the keys. The text repeats a piece ending in a
+// line end, which no key holds, so the output is the plain chain's output of the piece,
+// repeated.
+struct HostileGlossary {
+    const char* name;
+    std::string file;
+    std::string piece; // GBK, without its line end
+};
+
+void PrintTo(const HostileGlossary& c, std::ostream* os) { *os << c.name; }
+
+std::string Repeated(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Prefixes of two characters whose hash under one fixed multiplier shares its top thirteen bits:
+// with that hash they would all want one bucket of the index's 8,192.
+std::vector<std::string> CollidingPrefixes(std::size_t count)
+{
+    std::vector<std::string> found;
+    std::vector<std::string> characters; // every lead byte with every trail byte
+    std::vector<std::uint32_t> halves;    // their two bytes as the low half of a word
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) {
+                characters.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+                halves.push_back(lead | trail << 8);
+            }
+    for (std::size_t a = 0; a < halves.size(); ++a)
+        for (std::size_t b = 0; b < halves.size(); ++b) {
+            const std::uint32_t four = halves[a] | halves[b] << 16; // as the index loads it
+            if (((four * 0x9E3779B97F4A7C15ull) >> 51) == 0x123) {
+                found.push_back(characters[a] + characters[b]);
+                if (found.size() == count)
+                    return found;
+            }
+        }
+    return found;
+}
+
+std::vector<HostileGlossary> HostileGlossaries()
+{
+    const std::string zhong = Gbk("中");
+    const std::string guo = Gbk("国");
+    std::vector<HostileGlossary> cases;
+    cases.push_back({"HundredThousandCopiesOfAThreeByteKey",
+                     Repeated(zhong + "a>X\r\n", 100000), Repeated(zhong + "a", 200)});
+    {
+        std::string file;
+        const std::vector<std::string> prefixes = CollidingPrefixes(16000);
+        for (const std::string& prefix : prefixes)
+            file += prefix + ">XY\r\n";
+        std::string piece;
+        for (std::size_t i = 0; i < prefixes.size(); i += 40)
+            piece += prefixes[i];
+        cases.push_back({"PrefixesCrowdingOneBucket", file, piece});
+    }
+    {
+        std::string file;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0x80; trail <= 0xFE; ++trail)
+                if (lead * 256 + trail != 0xB9FA) // not 国, so that no key matches
+                    file += zhong + guo + zhong + std::string{static_cast<char>(lead),
+                                                              static_cast<char>(trail)} +
+                            ">X\r\n";
+        cases.push_back({"SixteenThousandTailsOfOnePrefix", file, Repeated(zhong + guo, 400)});
+    }
+    {
+        std::string file;
+        for (std::size_t length = 1; length <= 1000; ++length)
+            file += Repeated(zhong, length) + ">X\r\n";
+        cases.push_back({"KeysOfOneToAThousandCharacters", file, Repeated(zhong, 2500)});
+    }
+    {
+        // The key of one character wins, but at every place each longer key matches all but
+        // its last character.
+        std::string file = zhong + ">X\r\n";
+        for (std::size_t length = 1; length <= 400; ++length)
+            file += Repeated(zhong, length) + guo + ">Y\r\n";
+        cases.push_back({"LongKeysMissingByTheirLastCharacter", file, Repeated(zhong, 800)});
+    }
+    return cases;
+}
+
+class BatchHostileGlossary : public BatchFaults,
+                             public testing::WithParamInterface<HostileGlossary> {};
+
+TEST_P(BatchHostileGlossary, ConvertsAsThePlainChainInTimeLinearInTheText)
+{
+    const HostileGlossary& c = GetParam();
+    Write("GB-BIG5.txt", c.file);
+    ASSERT_TRUE(glossary.LoadFile(Path("GB-BIG5.txt")));
+    const std::string piece = c.piece + "\r\n";
+    Bytes expected = piece;
+    plain::GbToBig5(expected, glossary, true);
+    const std::size_t times = (3 << 20) / piece.size() + 1;
+    Write("in.txt", Repeated(piece, times));
+    ASSERT_EQ(RunCommandLine(Line("/B /T", "in.txt", "out.txt"), glossary).exitCode, kExitOk);
+    const std::string out = Read("out.txt");
+    ASSERT_EQ(out.size(), expected.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        ASSERT_EQ(Hex(out.substr(i * expected.size(), expected.size())), Hex(expected)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchHostileGlossary, testing::ValuesIn(HostileGlossaries()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The program under a limit on its memory, with the glossary in dir's Morvane folder: its exit
+// status and what it wrote on standard error.
+std::pair<int, std::string> RunLimited(const std::string& dir, const std::string& arguments,
+                                       int kibibytes)
+{
+    const std::string err = dir + "/stderr";
+    const std::string command = "ulimit -v " + std::to_string(kibibytes) + " && XDG_CONFIG_HOME='" +
+                                dir + "' " MORVANE_BINARY " " + arguments + " 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    std::ifstream in(err, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+}
+
+TEST_F(BatchFaults, GlossaryTakesMemoryByItsPairsAndTooManyFailWithAMessage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    constexpr int kLimit = 300 * 1024; // KiB of address space
+    fs::create_directories(Path("Morvane"));
+    Write("in.txt", Gbk("中国"));
+    const std::string line = "/B /T /S '" + Path("in.txt") + "' /D '" + Path("out.txt") + "'";
+    // Lines without a pair take no room: 10 MiB of them fit well under the limit.
+    Write("Morvane/GB-BIG5.txt", std::string(10 << 20, '\n') + Gbk("中国>中國\r\n"));
+    const auto [blankStatus, blankError] = RunLimited(Path(""), line, kLimit);
+    EXPECT_EQ(blankStatus, kExitOk) << blankError;
+    EXPECT_EQ(Read("out.txt"), Big5("中國"));
+    fs::remove(Path("out.txt"));
+    // Four million pairs do not fit: one line on standard error and status 1, no abort, and
+    // no destination.
+    std::string file;
+    file.reserve(64 << 20);
+    for (int i = 0; i < 4000000; ++i)
+        file += Gbk("词") + std::to_string(i) + ">" + Gbk("字") + "\r\n";
+    Write("Morvane/GB-BIG5.txt", file);
+    const auto [status, error] = RunLimited(Path(""), line, kLimit);
+    EXPECT_EQ(status, kExitFailure);
+    EXPECT_EQ(error, "morvane: out of memory\n");
+    EXPECT_FALSE(fs::exists(Path("out.txt")));
+}
 
 // A code page the command line accepts but the C library cannot convert would fail only after
 // the destination was opened.
