@@ -16,6 +16,10 @@ struct CodePageName {
     int codePage;
     const char* iconvName;
     int unitSize;
+    // iconv composes a letter and the marks after it into one character when decoding, and
+    // decomposes such characters when encoding; Windows takes each byte as one character, so
+    // each byte and each character goes through iconv alone.
+    bool oneCharacterPerByte = false;
 };
 
 // The table entry of a code page number, or nullptr when none is known.
@@ -53,8 +57,11 @@ class IconvDecoder {
     std::size_t Decode(std::string_view bytes, bool last, std::wstring& unicode);
 
   private:
+    std::size_t DecodeRun(std::string_view bytes, bool last, std::wstring& unicode);
+
     IconvHandle handle_;
     int unitSize_;
+    bool byteByByte_;
 };
 
 // Encodes UCS-4 into a code page piece by piece; a character it lacks becomes its '?'.
@@ -67,6 +74,7 @@ class IconvEncoder {
 
   private:
     IconvHandle handle_;
+    bool byteByByte_;
 };
 
 } // namespace morvane

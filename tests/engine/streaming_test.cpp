@@ -105,7 +105,7 @@ std::vector<StreamCase> Cases() {
          [](const Bytes& t) { return Iconv(Marked(t, 949), 949, 65001); }},
         {"Utf8ToGbkIconvDecoder", CodePages(65001, 936),
          [](const Bytes& t) { return Iconv(Marked(t, 65001), 65001, 936); }},
-        {"HebrewComposingDecoder", CodePages(1255, 65001),
+        {"HebrewPointsAfterLetters", CodePages(1255, 65001),
          [](const Bytes& t) { return Iconv(Marked(t, 1255), 1255, 65001); }},
         {"Utf16Surrogates", CodePages(1200, 54936),
          [](const Bytes& t) { return Iconv(Marked(t, 1200), 1200, 54936); }},
