@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "engine/codepage.h"
+
 namespace morvane {
 namespace {
 
@@ -115,15 +117,26 @@ bool DecodeLoadedTextWithIconv(Bytes& buffer, int codePage) {
 
 IconvDecoder::IconvDecoder(const CodePageName& page)
     : handle_("WCHAR_T", page.iconvName), unitSize_(page.unitSize),
-      byteByByte_(page.oneCharacterPerByte) {}
+      byteByByte_(page.oneCharacterPerByte), dropMark_(page.codePage == kCodePageUtf8) {}
 
 std::size_t IconvDecoder::Decode(std::string_view bytes, bool last, std::wstring& unicode) {
-    if (!byteByByte_)
-        return DecodeRun(bytes, last, unicode);
-    // Each byte ends a text of its own, so nothing waits to be composed with the next.
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        DecodeRun(bytes.substr(i, 1), /*last=*/true, unicode);
-    return bytes.size();
+    const std::size_t start = unicode.size();
+    std::size_t used = bytes.size();
+    if (byteByByte_) {
+        // Each byte ends a text of its own, so nothing waits to be composed with the next.
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            DecodeRun(bytes.substr(i, 1), /*last=*/true, unicode);
+    } else {
+        used = DecodeRun(bytes, last, unicode);
+    }
+    // Until the first character is out, a mark cut by the end of bytes waits with the rest of
+    // its sequence, so it is seen here whole whichever piece it came in.
+    if (dropMark_ && unicode.size() > start) {
+        if (unicode[start] == L'\uFEFF')
+            unicode.erase(start, 1);
+        dropMark_ = false;
+    }
+    return used;
 }
 
 std::size_t IconvDecoder::DecodeRun(std::string_view bytes, bool last, std::wstring& unicode) {

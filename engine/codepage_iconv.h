@@ -47,7 +47,8 @@ class IconvHandle {
     iconv_t cd_;
 };
 
-// Decodes a code page piece by piece into UCS-4 (glibc's wchar_t), as the whole-text path does.
+// Decodes a code page piece by piece into UCS-4 (glibc's wchar_t), as the whole-text path does;
+// a UTF-8 text's leading byte-order mark is dropped.
 class IconvDecoder {
   public:
     explicit IconvDecoder(const CodePageName& page);
@@ -62,6 +63,8 @@ class IconvDecoder {
     IconvHandle handle_;
     int unitSize_;
     bool byteByByte_;
+    // UTF-8's byte-order mark is not text: dropped where the text starts, kept anywhere else.
+    bool dropMark_;
 };
 
 // Encodes UCS-4 into a code page piece by piece; a character it lacks becomes its '?'.

@@ -1,9 +1,12 @@
 // Code page conversion: known encodings, '?' policy, growth, marks, UTF-16 decoding, bad input.
 #include "engine/codepage.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "engine/codepage_iconv.h"
+#include "engine/conversion.h"
 #include "tests/test_text.h"
 
 namespace morvane {
@@ -127,7 +130,7 @@ struct ConversionCase {
 
 void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
-// Marks that follow a letter, in both directions.
+// Marks that follow a letter, and the byte-order mark of UTF-8, in both directions.
 const ConversionCase kMarkConversions[] = {
     // Hebrew points and Vietnamese tone marks stay characters of their own, as Windows and
     // Python read them (iconv would compose them into U+FB2A, U+FB2C, U+FB4B, U+1EA0, U+1EAA).
@@ -141,6 +144,14 @@ const ConversionCase kMarkConversions[] = {
     // A precomposed form these code pages lack is a character they cannot hold.
     {"HebrewPresentationFormIsLacking", 65001, 1255, "ef ac aa", "3f"},
     {"VietnamesePrecomposedIsLacking", 65001, 1258, "e1 ba a0 c3 83", "3f 3f"},
+    // UTF-8's byte-order mark is dropped where the text starts, and only there.
+    {"Utf8MarkDroppedBeforeGbk", 65001, 936, "ef bb bf 41", "41"},
+    {"Utf8MarkAloneGivesEmptyText", 65001, 936, "ef bb bf", ""},
+    {"Utf8MarkNeverReachesUtf8", 65001, 65001, "ef bb bf e4 b8 ad", "e4 b8 ad"},
+    {"Utf8MarkNeverReachesUtf16", 65001, 1200, "ef bb bf 41", "41 00"},
+    {"Utf8OnlyTheFirstMarkIsDropped", 65001, 65001, "ef bb bf ef bb bf 41", "ef bb bf 41"},
+    {"Utf8MarkInsideTextIsKept", 65001, 936, "41 ef bb bf", "41 3f"},
+    {"Utf8CutMarkIsNoMark", 65001, 936, "ef bb 41", "3f 3f 41"},
 };
 
 class MarkConversion : public testing::TestWithParam<ConversionCase> {};
@@ -158,6 +169,23 @@ TEST_P(MarkConversion, TablesAndIconvPathAgree)
 
 INSTANTIATE_TEST_SUITE_P(Marks, MarkConversion, testing::ValuesIn(kMarkConversions),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ConvertCodePage, Utf8MarkCutByEveryPieceIsDropped)
+{
+    // The batch converter and the window read in pieces: the mark may come a byte at a time.
+    const std::string text = FromHex("ef bb bf e4 b8 ad 41");
+    for (std::size_t cut = 1; cut < 4; ++cut) {
+        Conversion conversion;
+        conversion.fromCodePage = kCodePageUtf8;
+        conversion.toCodePage = kCodePageGbk;
+        const std::unique_ptr<Stage> stage = MakeConversion(conversion);
+        ASSERT_TRUE(stage);
+        Bytes out;
+        for (std::size_t at = 0; at < text.size(); at += cut)
+            stage->Push(std::string_view(text).substr(at, cut), at + cut >= text.size(), out);
+        EXPECT_EQ(Hex(out), "d6 d0 41") << "pieces of " << cut;
+    }
+}
 
 struct DecodeCase {
     const char* name;

@@ -138,7 +138,8 @@ std::vector<StreamCase> Cases() {
 }
 
 // Short texts where every cut falls somewhere interesting: inside pairs and glossary keys,
-// between a lead byte and a rejected trail, inside surrogate pairs and UTF-7 runs.
+// between a lead byte and a rejected trail, inside surrogate pairs, UTF-7 runs and UTF-8's
+// byte-order mark.
 std::vector<Bytes> Inputs() {
     return {
         Gbk("中国人软件") + "A\xD6\xD0\xB9" + Gbk("中国") + "\x81\x30\xA2\xE8\x41" + Gbk("国"),
@@ -149,6 +150,7 @@ std::vector<Bytes> Inputs() {
         "",
         "a+ZeVnLIqe-b+2D3eAA-\xE4\xB8\xAD\xE4\xB8\xF0\xE6",
         FromHex("e0 e9 f0 e5 eb c8 e9 41 f9 c1 cc"),
+        "\xEF\xBB\xBF\xE4\xB8\xAD\xEF\xBB\xBF\xEF\xBB",
     };
 }
 
