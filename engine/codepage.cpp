@@ -21,10 +21,10 @@ constexpr CodePageName kCodePageNames[] = {
     {1252, "CP1252", 1},
     {1253, "CP1253", 1},
     {1254, "CP1254", 1},
-    {1255, "CP1255", 1},
+    {1255, "CP1255", 1, /*oneCharacterPerByte=*/true},
     {1256, "CP1256", 1},
     {1257, "CP1257", 1},
-    {1258, "CP1258", 1},
+    {1258, "CP1258", 1, /*oneCharacterPerByte=*/true},
     {1361, "CP1361", 1},
     // Unicode forms.
     {65001, "UTF-8", 1},

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "engine/codepage.h"
+
 namespace morvane {
 namespace {
 
@@ -69,11 +71,11 @@ void EncodeInto(iconv_t cd, std::wstring_view unicode, bool flush, std::string& 
 }
 
 bool Encode(const std::wstring& unicode, const CodePageName& page, std::string& bytes) {
-    IconvHandle converter(page.iconvName, "WCHAR_T");
-    if (!converter.ok())
+    IconvEncoder encoder(page);
+    if (!encoder.ok())
         return false;
     bytes.clear();
-    EncodeInto(converter.get(), unicode, true, bytes);
+    encoder.Encode(unicode, true, bytes);
     return true;
 }
 
@@ -114,9 +116,30 @@ bool DecodeLoadedTextWithIconv(Bytes& buffer, int codePage) {
 }
 
 IconvDecoder::IconvDecoder(const CodePageName& page)
-    : handle_("WCHAR_T", page.iconvName), unitSize_(page.unitSize) {}
+    : handle_("WCHAR_T", page.iconvName), unitSize_(page.unitSize),
+      byteByByte_(page.oneCharacterPerByte), dropMark_(page.codePage == kCodePageUtf8) {}
 
 std::size_t IconvDecoder::Decode(std::string_view bytes, bool last, std::wstring& unicode) {
+    const std::size_t start = unicode.size();
+    std::size_t used = bytes.size();
+    if (byteByByte_) {
+        // Each byte ends a text of its own, so nothing waits to be composed with the next.
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            DecodeRun(bytes.substr(i, 1), /*last=*/true, unicode);
+    } else {
+        used = DecodeRun(bytes, last, unicode);
+    }
+    // Until the first character is out, a mark cut by the end of bytes waits with the rest of
+    // its sequence, so it is seen here whole whichever piece it came in.
+    if (dropMark_ && unicode.size() > start) {
+        if (unicode[start] == L'\uFEFF')
+            unicode.erase(start, 1);
+        dropMark_ = false;
+    }
+    return used;
+}
+
+std::size_t IconvDecoder::DecodeRun(std::string_view bytes, bool last, std::wstring& unicode) {
     std::size_t produced = unicode.size();
     unicode.resize(produced + bytes.size() + 4);
     char* in = const_cast<char*>(bytes.data());
@@ -157,10 +180,24 @@ std::size_t IconvDecoder::Decode(std::string_view bytes, bool last, std::wstring
     return bytes.size() - inLeft;
 }
 
-IconvEncoder::IconvEncoder(const CodePageName& page) : handle_(page.iconvName, "WCHAR_T") {}
+IconvEncoder::IconvEncoder(const CodePageName& page)
+    : handle_(page.iconvName, "WCHAR_T"), byteByByte_(page.oneCharacterPerByte) {}
 
 void IconvEncoder::Encode(std::wstring_view unicode, bool last, Bytes& bytes) {
-    EncodeInto(handle_.get(), unicode, last, bytes);
+    if (!byteByByte_) {
+        EncodeInto(handle_.get(), unicode, last, bytes);
+        return;
+    }
+    // A character that iconv can only write as a letter and its marks is one the code page
+    // lacks; these code pages are ASCII below 0x80, so their '?' is the ASCII one.
+    for (std::size_t i = 0; i < unicode.size(); ++i) {
+        const std::size_t before = bytes.size();
+        EncodeInto(handle_.get(), unicode.substr(i, 1), /*flush=*/true, bytes);
+        if (bytes.size() - before > 1) {
+            bytes.resize(before);
+            bytes += '?';
+        }
+    }
 }
 
 } // namespace morvane

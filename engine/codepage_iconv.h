@@ -16,6 +16,10 @@ struct CodePageName {
     int codePage;
     const char* iconvName;
     int unitSize;
+    // iconv composes a letter and the marks after it into one character when decoding, and
+    // decomposes such characters when encoding; Windows takes each byte as one character, so
+    // each byte and each character goes through iconv alone.
+    bool oneCharacterPerByte = false;
 };
 
 // The table entry of a code page number, or nullptr when none is known.
@@ -43,7 +47,8 @@ class IconvHandle {
     iconv_t cd_;
 };
 
-// Decodes a code page piece by piece into UCS-4 (glibc's wchar_t), as the whole-text path does.
+// Decodes a code page piece by piece into UCS-4 (glibc's wchar_t), as the whole-text path does;
+// a UTF-8 text's leading byte-order mark is dropped.
 class IconvDecoder {
   public:
     explicit IconvDecoder(const CodePageName& page);
@@ -53,8 +58,13 @@ class IconvDecoder {
     std::size_t Decode(std::string_view bytes, bool last, std::wstring& unicode);
 
   private:
+    std::size_t DecodeRun(std::string_view bytes, bool last, std::wstring& unicode);
+
     IconvHandle handle_;
     int unitSize_;
+    bool byteByByte_;
+    // UTF-8's byte-order mark is not text: dropped where the text starts, kept anywhere else.
+    bool dropMark_;
 };
 
 // Encodes UCS-4 into a code page piece by piece; a character it lacks becomes its '?'.
@@ -67,6 +77,7 @@ class IconvEncoder {
 
   private:
     IconvHandle handle_;
+    bool byteByByte_;
 };
 
 } // namespace morvane

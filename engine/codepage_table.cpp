@@ -45,10 +45,14 @@ Probe Run(iconv_t cd, const void* input, std::size_t size) {
     return probe;
 }
 
-// One character from the whole input, nothing held back for the flush.
-std::optional<char32_t> WholeCharacter(const Probe& probe, std::size_t size) {
-    if (probe.failed || probe.consumed != size || probe.produced != sizeof(wchar_t) ||
-        probe.flushed != 0)
+// One character from the whole input. Where the page is read one character per byte, iconv
+// holds a letter back for the flush (waiting for marks to compose with it); anywhere else a
+// character held back means the decoder has state.
+std::optional<char32_t> WholeCharacter(const Probe& probe, std::size_t size,
+                                       bool oneCharacterPerByte) {
+    if (probe.failed || probe.consumed != size ||
+        probe.produced + probe.flushed != sizeof(wchar_t) ||
+        (probe.flushed != 0 && !oneCharacterPerByte))
         return std::nullopt;
     wchar_t c;
     std::copy_n(probe.output, sizeof c, reinterpret_cast<unsigned char*>(&c));
@@ -59,8 +63,8 @@ bool RejectedAtOnce(const Probe& probe, int error) {
     return probe.failed && probe.error == error && probe.consumed == 0 && probe.produced == 0;
 }
 
-std::unique_ptr<DecodeTable> BuildDecodeTable(const char* iconvName) {
-    IconvHandle handle("WCHAR_T", iconvName);
+std::unique_ptr<DecodeTable> BuildDecodeTable(const CodePageName& page) {
+    IconvHandle handle("WCHAR_T", page.iconvName);
     if (!handle.ok())
         return nullptr;
     auto table = std::make_unique<DecodeTable>();
@@ -68,7 +72,7 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const char* iconvName) {
     for (unsigned b = 0; b < 256; ++b) {
         const unsigned char byte = static_cast<unsigned char>(b);
         const Probe probe = Run(handle.get(), &byte, 1);
-        if (const auto c = WholeCharacter(probe, 1))
+        if (const auto c = WholeCharacter(probe, 1, page.oneCharacterPerByte))
             table->single[b] = *c;
         else if (RejectedAtOnce(probe, EILSEQ))
             table->single[b] = DecodeTable::kInvalid;
@@ -87,7 +91,7 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const char* iconvName) {
             const unsigned char bytes[2] = {static_cast<unsigned char>(lead),
                                             static_cast<unsigned char>(next)};
             const Probe probe = Run(handle.get(), bytes, 2);
-            if (const auto c = WholeCharacter(probe, 2))
+            if (const auto c = WholeCharacter(probe, 2, false))
                 table->pair[lead * 256 + next] = *c;
             else if (probe.failed && probe.error == EILSEQ && probe.consumed == 2 &&
                      probe.produced == 0)
@@ -108,8 +112,8 @@ std::optional<std::uint32_t> Pack(const Probe& probe) {
     return entry;
 }
 
-std::unique_ptr<EncodeTable> BuildEncodeTable(const char* iconvName) {
-    IconvHandle handle(iconvName, "WCHAR_T");
+std::unique_ptr<EncodeTable> BuildEncodeTable(const CodePageName& page) {
+    IconvHandle handle(page.iconvName, "WCHAR_T");
     if (!handle.ok())
         return nullptr;
     const wchar_t question = L'?';
@@ -128,14 +132,16 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const char* iconvName) {
         const auto entry = Pack(probe);
         if (probe.failed || probe.consumed != sizeof c || !entry)
             return nullptr; // state, or more bytes than a table entry holds
-        table->bmp[code] = *entry;
+        // A letter with marks, written as the letter and the marks: the page lacks it.
+        const bool decomposed = page.oneCharacterPerByte && packed::Count(*entry) > 1;
+        table->bmp[code] = decomposed ? *replacement : *entry;
     }
     return table;
 }
 
 // Builds each table once, on first use, whichever thread asks first.
 template <typename Table>
-const Table* Cached(int codePage, std::unique_ptr<Table> (*build)(const char*)) {
+const Table* Cached(int codePage, std::unique_ptr<Table> (*build)(const CodePageName&)) {
     static std::mutex mutex;
     static std::map<int, std::unique_ptr<Table>> tables;
     if (std::find(std::begin(kTableCodePages), std::end(kTableCodePages), codePage) ==
@@ -144,7 +150,7 @@ const Table* Cached(int codePage, std::unique_ptr<Table> (*build)(const char*)) 
     const std::lock_guard lock(mutex);
     auto found = tables.find(codePage);
     if (found == tables.end())
-        found = tables.emplace(codePage, build(FindCodePage(codePage)->iconvName)).first;
+        found = tables.emplace(codePage, build(*FindCodePage(codePage))).first;
     return found->second.get();
 }
 

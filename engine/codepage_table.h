@@ -40,8 +40,9 @@ struct EncodeTable {
     std::vector<std::uint32_t> bmp; // packed bytes, by code point
 };
 
-// The tables of a code page, or nullptr when iconv's conversion of it holds state (it
-// composes or decomposes marks) or the code page is not one of the offered ones.
+// The tables of a code page, or nullptr when iconv's conversion of it holds state or the code
+// page is not one of the offered ones. Pages read one character per byte (CodePageName) get
+// tables of what iconv makes of each byte and each character alone.
 const DecodeTable* DecodeTableFor(int codePage);
 const EncodeTable* EncodeTableFor(int codePage);
 

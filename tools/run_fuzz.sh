@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets in build-fuzz and runs each for a bounded time on a copy of its
 # seed corpus, then prints the runs each one survived. Any crash, leak or mismatch fails.
 #   tools/run_fuzz.sh [seconds per target] [target...]     (default: 60 s, every target)
-# FUZZ_JOBS sets the build's parallelism; FUZZ_NICE (default 19) the runs' niceness.
+# FUZZ_JOBS sets the build's parallelism; FUZZ_NICE (default 19) the runs' niceness; FUZZ_WERROR
+# (default ON) whether warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -11,7 +12,8 @@ build=${FUZZ_BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-2}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMORVANE_FUZZ=ON -DMORVANE_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
+    -DMORVANE_FUZZ=ON -DMORVANE_SANITIZE=ON -DBUILD_TESTING=OFF \
+    -DMORVANE_WERROR="${FUZZ_WERROR:-ON}" >/dev/null
 cmake --build "$build" --target morvane_fuzzers -j "$jobs"
 
 if [ $# -eq 0 ]; then

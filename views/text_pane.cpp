@@ -140,7 +140,9 @@ bool MakePaneBytes(const CPaneSource& source, Bytes& bytes,
                 break;
             }
         }
-        Bytes lineEnd = newLine;
+        // A view, not a string: assigning a literal to a string here made GCC 12 at -O2 and
+        // above report overlapping copies (-Wrestrict, a false report: GCC bug 105329).
+        std::string_view lineEnd = newLine;
         if (match == oldLines.size()) {
             out += Encode(lines[i].toString(), source.codePage);
         } else {

@@ -161,10 +161,12 @@ TEST_P(TableCodePage, Utf16FileDecodesAsIconv) {
 INSTANTIATE_TEST_SUITE_P(Offered, TableCodePage, testing::ValuesIn(kTableCodePages),
                          [](const auto& row) { return "cp" + std::to_string(row.param); });
 
-TEST(CodePageTables, StatefulDecodersStayOnIconv) {
-    // iconv composes Hebrew and Vietnamese marks with the letter before them.
-    EXPECT_EQ(DecodeTableFor(1255), nullptr);
-    EXPECT_EQ(DecodeTableFor(1258), nullptr);
+TEST(CodePageTables, EveryOfferedCodePageHasTables) {
+    // Hebrew and Vietnamese too: iconv's composing of marks is left out, a byte is a character.
+    for (int cp : kTableCodePages) {
+        EXPECT_NE(DecodeTableFor(cp), nullptr) << cp;
+        EXPECT_NE(EncodeTableFor(cp), nullptr) << cp;
+    }
     EXPECT_NE(DecodeTableFor(936), nullptr);
     EXPECT_NE(EncodeTableFor(950), nullptr);
     EXPECT_EQ(DecodeTableFor(65001), nullptr); // only the offered code pages get tables

@@ -1,8 +1,12 @@
-// Code page conversion: known encodings, '?' policy, growth, UTF-16 decoding, bad input.
+// Code page conversion: known encodings, '?' policy, growth, marks, UTF-16 decoding, bad input.
 #include "engine/codepage.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include "engine/codepage_iconv.h"
+#include "engine/conversion.h"
 #include "tests/test_text.h"
 
 namespace morvane {
@@ -114,6 +118,73 @@ TEST(ConvertCodePage, Utf16TargetsStayAligned)
     std::string text = FromHex("41 00 00 dc 42 00");
     ASSERT_TRUE(ConvertCodePage(text, 1200, 65001));
     EXPECT_EQ(text, "A?B");
+}
+
+struct ConversionCase {
+    const char* name;
+    int from;
+    int to;
+    const char* inHex;
+    const char* outHex;
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
+// Marks that follow a letter, and the byte-order mark of UTF-8, in both directions.
+const ConversionCase kMarkConversions[] = {
+    // Hebrew points and Vietnamese tone marks stay characters of their own, as Windows and
+    // Python read them (iconv would compose them into U+FB2A, U+FB2C, U+FB4B, U+1EA0, U+1EAA).
+    {"HebrewShinWithShinDot", 1255, 65001, "f9 d1", "d7 a9 d7 81"},
+    {"HebrewShinWithShinDotAndDagesh", 1255, 65001, "f9 d1 cc", "d7 a9 d7 81 d6 bc"},
+    {"HebrewVavWithHolam", 1255, 65001, "e5 c9 41", "d7 95 d6 b9 41"},
+    {"VietnameseDotBelow", 1258, 65001, "41 f2", "41 cc a3"},
+    {"VietnameseCircumflexWithTilde", 1258, 65001, "c2 de 0a", "c3 82 cc 83 0a"},
+    {"HebrewPointsBackToHebrew", 65001, 1255, "d7 a9 d7 81 d6 bc", "f9 d1 cc"},
+    {"VietnameseMarksBackToVietnamese", 65001, 1258, "61 cc 81 c3 82 cc 83", "61 ec c2 de"},
+    // A precomposed form these code pages lack is a character they cannot hold.
+    {"HebrewPresentationFormIsLacking", 65001, 1255, "ef ac aa", "3f"},
+    {"VietnamesePrecomposedIsLacking", 65001, 1258, "e1 ba a0 c3 83", "3f 3f"},
+    // UTF-8's byte-order mark is dropped where the text starts, and only there.
+    {"Utf8MarkDroppedBeforeGbk", 65001, 936, "ef bb bf 41", "41"},
+    {"Utf8MarkAloneGivesEmptyText", 65001, 936, "ef bb bf", ""},
+    {"Utf8MarkNeverReachesUtf8", 65001, 65001, "ef bb bf e4 b8 ad", "e4 b8 ad"},
+    {"Utf8MarkNeverReachesUtf16", 65001, 1200, "ef bb bf 41", "41 00"},
+    {"Utf8OnlyTheFirstMarkIsDropped", 65001, 65001, "ef bb bf ef bb bf 41", "ef bb bf 41"},
+    {"Utf8MarkInsideTextIsKept", 65001, 936, "41 ef bb bf", "41 3f"},
+    {"Utf8CutMarkIsNoMark", 65001, 936, "ef bb 41", "3f 3f 41"},
+};
+
+class MarkConversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(MarkConversion, TablesAndIconvPathAgree)
+{
+    const ConversionCase& c = GetParam();
+    std::string text = FromHex(c.inHex);
+    ASSERT_TRUE(ConvertCodePage(text, c.from, c.to));
+    EXPECT_EQ(Hex(text), c.outHex);
+    text = FromHex(c.inHex);
+    ASSERT_TRUE(ConvertCodePageWithIconv(text, c.from, c.to));
+    EXPECT_EQ(Hex(text), c.outHex) << "through iconv alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, MarkConversion, testing::ValuesIn(kMarkConversions),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ConvertCodePage, Utf8MarkCutByEveryPieceIsDropped)
+{
+    // The batch converter and the window read in pieces: the mark may come a byte at a time.
+    const std::string text = FromHex("ef bb bf e4 b8 ad 41");
+    for (std::size_t cut = 1; cut < 4; ++cut) {
+        Conversion conversion;
+        conversion.fromCodePage = kCodePageUtf8;
+        conversion.toCodePage = kCodePageGbk;
+        const std::unique_ptr<Stage> stage = MakeConversion(conversion);
+        ASSERT_TRUE(stage);
+        Bytes out;
+        for (std::size_t at = 0; at < text.size(); at += cut)
+            stage->Push(std::string_view(text).substr(at, cut), at + cut >= text.size(), out);
+        EXPECT_EQ(Hex(out), "d6 d0 41") << "pieces of " << cut;
+    }
 }
 
 struct DecodeCase {

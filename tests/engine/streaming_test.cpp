@@ -105,7 +105,7 @@ std::vector<StreamCase> Cases() {
          [](const Bytes& t) { return Iconv(Marked(t, 949), 949, 65001); }},
         {"Utf8ToGbkIconvDecoder", CodePages(65001, 936),
          [](const Bytes& t) { return Iconv(Marked(t, 65001), 65001, 936); }},
-        {"HebrewComposingDecoder", CodePages(1255, 65001),
+        {"HebrewPointsAfterLetters", CodePages(1255, 65001),
          [](const Bytes& t) { return Iconv(Marked(t, 1255), 1255, 65001); }},
         {"Utf16Surrogates", CodePages(1200, 54936),
          [](const Bytes& t) { return Iconv(Marked(t, 1200), 1200, 54936); }},
@@ -138,7 +138,8 @@ std::vector<StreamCase> Cases() {
 }
 
 // Short texts where every cut falls somewhere interesting: inside pairs and glossary keys,
-// between a lead byte and a rejected trail, inside surrogate pairs and UTF-7 runs.
+// between a lead byte and a rejected trail, inside surrogate pairs, UTF-7 runs and UTF-8's
+// byte-order mark.
 std::vector<Bytes> Inputs() {
     return {
         Gbk("中国人软件") + "A\xD6\xD0\xB9" + Gbk("中国") + "\x81\x30\xA2\xE8\x41" + Gbk("国"),
@@ -149,6 +150,7 @@ std::vector<Bytes> Inputs() {
         "",
         "a+ZeVnLIqe-b+2D3eAA-\xE4\xB8\xAD\xE4\xB8\xF0\xE6",
         FromHex("e0 e9 f0 e5 eb c8 e9 41 f9 c1 cc"),
+        "\xEF\xBB\xBF\xE4\xB8\xAD\xEF\xBB\xBF\xEF\xBB",
     };
 }
 

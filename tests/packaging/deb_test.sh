@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package from the build tree into a scratch folder, checks its name, its
-# declared dependencies and its file list, unpacks it and runs the batch mode of the program
-# inside.
+# declared dependencies, its file list and its copyright file, unpacks it and runs the batch
+# mode of the program inside.
 # Usage: deb_test.sh BUILD_DIR VERSION CPACK
 set -eu
 build=$1 version=$2 cpack=$3
@@ -37,11 +37,36 @@ owners=$(awk '$2 != "root/root" {print $6}' "$scratch/contents")
 for file in usr/bin/morvane usr/libexec/morvane-window usr/share/applications/morvane.desktop \
     usr/share/metainfo/io.github.morvane.Morvane.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/morvane.svg \
-    usr/share/icons/hicolor/48x48/apps/morvane.png usr/share/man/man1/morvane.1.gz; do
+    usr/share/icons/hicolor/48x48/apps/morvane.png usr/share/man/man1/morvane.1.gz \
+    usr/share/doc/morvane/copyright; do
     grep -q " \./$file\$" "$scratch/contents" || fail "not in the package: $file"
 done
 
 dpkg -x "$deb" "$scratch/root"
+
+# The copyright file in Debian's machine-readable format: the format's header, and in each
+# Files paragraph a Copyright and a License whose text a stand-alone License paragraph holds.
+copyright=$scratch/root/usr/share/doc/morvane/copyright
+[ "$(head -n 1 "$copyright")" = \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "the copyright file lacks the machine-readable format's header"
+problems=$(awk '
+    function check() {
+        if (files && !copyright) print "a Files paragraph without Copyright"
+        if (files && license == "") print "a Files paragraph without License"
+        if (files) used[license] = 1
+        else if (license != "" && text) defined[license] = 1
+        files = copyright = text = 0; license = ""
+    }
+    /^$/ { check(); next }
+    /^Files:/ { files = 1 }
+    /^Copyright:/ { copyright = 1 }
+    /^License:/ { license = $2 }
+    /^ / && license != "" { text = 1 }
+    END { check(); for (l in used) if (!(l in defined)) print "no text for licence " l }
+' "$copyright")
+[ -z "$problems" ] || fail "copyright file: $problems"
+grep -q '^License: Apache-2.0$' "$copyright" || fail "the copyright file does not name Apache-2.0"
 program=$scratch/root/usr/bin/morvane
 printf '\344\270\255\346\226\207 text\n' >"$scratch/utf8.txt"           # "中文 text" in UTF-8
 printf '\326\320\316\304 text\n' >"$scratch/expected.txt"               # the same in GBK

@@ -20,7 +20,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 metainfo=share/metainfo/io.github.morvane.Morvane.metainfo.xml
 expected="bin/morvane libexec/morvane-window share/applications/morvane.desktop $metainfo
-share/icons/hicolor/scalable/apps/morvane.svg share/man/man1/morvane.1.gz"
+share/icons/hicolor/scalable/apps/morvane.svg share/man/man1/morvane.1.gz
+share/doc/morvane/copyright"
 for size in 16 22 24 32 48 64 128 256; do
     expected="$expected share/icons/hicolor/${size}x$size/apps/morvane.png"
 done
@@ -61,6 +62,8 @@ grep -q '<launchable type="desktop-id">morvane.desktop</launchable>' "$prefix/$m
     fail "the AppStream data does not launch morvane.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$prefix/$metainfo" || fail "appstreamcli validate"
+grep -q '<project_license>Apache-2.0</project_license>' "$prefix/$metainfo" ||
+    fail "the AppStream data does not name the licence"
 
 # The release list and the manual's header name the version; a new version must update both.
 grep -q "<release version=\"$version\"" "$prefix/$metainfo" ||
