@@ -2,27 +2,25 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
-# Warnings as errors (MORVANE_WERROR): off where users build (run, test, package), so that a
-# newer compiler's new warning never stops them; on in the developers' own builds (build,
-# test-release, test-asan, fuzz). .ci/run passes WERROR=ON; WERROR=ON or OFF always decides.
+# Warnings as errors (MORVANE_WERROR): off unless asked for, so that a newer compiler's new
+# warning never stops a user's build. WERROR=ON or OFF, once given, stays in the build folder's
+# cache (no rebuild each time `make build` and `make test` take turns); the developers' own
+# folders (test-release, test-asan, fuzz) and .ci/run have it on.
 WERROR ?=
 
 # What each entry point installs (the lists of packages/ it names) and whether it builds the
 # tests. The defaults are the developers' `make build`: everything the tests need.
 PACKAGES = run test package
 TESTING = ON
-DEFAULT_WERROR = ON
 run: PACKAGES = run
 run: TESTING = OFF
-run: DEFAULT_WERROR = OFF
-test: DEFAULT_WERROR = OFF
 package: PACKAGES = run package
 package: TESTING = OFF
-package: DEFAULT_WERROR = OFF
 fuzz fuzz-ci: PACKAGES = run fuzz
 bench: PACKAGES = run bench
 bench: TESTING = OFF
-werror = $(or $(WERROR),$(DEFAULT_WERROR))
+werror_flag = $(if $(WERROR),-DMORVANE_WERROR=$(WERROR))
+werror_dev = $(or $(WERROR),ON)
 
 .PHONY: all deps configure build run test test-release test-asan package clean fuzz fuzz-ci
 
@@ -33,7 +31,7 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$(TESTING) \
-		-DMORVANE_WERROR=$(werror) >/dev/null
+		$(werror_flag) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -46,14 +44,14 @@ test: build
 
 # The whole suite again in the Release configuration, the one the README's build by hand makes.
 test-release: deps
-	@cmake -S . -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release -DMORVANE_WERROR=$(werror) >/dev/null
+	@cmake -S . -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release -DMORVANE_WERROR=$(werror_dev) >/dev/null
 	@cmake --build $(BUILD)-release -j $(JOBS)
 	cd $(BUILD)-release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON \
-		-DMORVANE_WERROR=$(werror) >/dev/null
+		-DMORVANE_WERROR=$(werror_dev) >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
@@ -61,11 +59,11 @@ test-asan: deps
 # Every libFuzzer target for FUZZ_SECONDS each, built in build-fuzz with clang (tools/run_fuzz.sh).
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	FUZZ_BUILD=$(BUILD)-fuzz FUZZ_JOBS=$(JOBS) FUZZ_WERROR=$(werror) tools/run_fuzz.sh $(FUZZ_SECONDS)
+	FUZZ_BUILD=$(BUILD)-fuzz FUZZ_JOBS=$(JOBS) FUZZ_WERROR=$(werror_dev) tools/run_fuzz.sh $(FUZZ_SECONDS)
 
 # The same, short enough for every CI run.
 fuzz-ci: deps
-	FUZZ_BUILD=$(BUILD)-fuzz FUZZ_JOBS=$(JOBS) FUZZ_WERROR=$(werror) tools/run_fuzz.sh 25
+	FUZZ_BUILD=$(BUILD)-fuzz FUZZ_JOBS=$(JOBS) FUZZ_WERROR=$(werror_dev) tools/run_fuzz.sh 25
 
 # The Debian package, build/morvane_<version>_<arch>.deb (see README, Install).
 package: build
