@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 
+#include "engine/prefault.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 
@@ -211,21 +212,29 @@ struct ScriptConverter::Stage {
     // Builds pairTable and candidates; false when they would not fit, which leaves the trie walk.
     bool PreparePairs()
     {
+        // A key of two characters or more: its pair, dictionary, length and line.
         struct Long {
             std::uint64_t pair;
-            std::uint32_t d;
-            std::string_view key, value;
-            std::size_t prefix; // bytes of the first two characters
+            std::uint32_t line;
+            std::uint16_t d;
+            std::uint16_t keySize;
         };
         std::vector<Long> longs;
-        std::size_t entryCount = 0;
-        for (const ScriptDictionary* dictionary : dictionaries)
+        std::size_t entryCount = 0, entryBytes = 0;
+        for (const ScriptDictionary* dictionary : dictionaries) {
             entryCount += dictionary->Entries().size();
-        longs.reserve(entryCount);
+            for (const auto& [key, value] : dictionary->Entries())
+                entryBytes += key.size() + value.size() + 3;
+        }
+        if (dictionaries.size() > 63)
+            return false;
+        ReserveAtOnce(longs, entryCount);
         std::vector<std::vector<std::pair<char32_t, std::string_view>>> singlesOf(
             dictionaries.size());
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
-            for (const auto& [key, value] : dictionaries[d]->Entries()) {
+            const auto& entries = dictionaries[d]->Entries();
+            for (std::size_t line = 0; line < entries.size(); ++line) {
+                const auto& [key, value] = entries[line];
                 const auto* k = reinterpret_cast<const unsigned char*>(key.data());
                 char32_t first = 0, second = 0;
                 const int length = utf8::Decode(k, k + key.size(), first);
@@ -235,24 +244,25 @@ struct ScriptConverter::Stage {
                     singlesOf[d].emplace_back(first, value);
                     continue;
                 }
-                const int length2 = utf8::Decode(k + length, k + key.size(), second);
-                longs.push_back({PairKey(first, second), static_cast<std::uint32_t>(d), key, value,
-                                 static_cast<std::size_t>(length + length2)});
+                if (key.size() > 0xFFFF || line > 0xFFFFFFFFu)
+                    return false;
+                utf8::Decode(k + length, k + key.size(), second);
+                longs.push_back({PairKey(first, second), static_cast<std::uint32_t>(line),
+                                 static_cast<std::uint16_t>(d),
+                                 static_cast<std::uint16_t>(key.size())});
             }
             std::stable_sort(singlesOf[d].begin(), singlesOf[d].end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         }
-        if (dictionaries.size() > 63)
-            return false;
         // Of equal keys the first line comes first and wins.
         std::sort(longs.begin(), longs.end(), [](const Long& a, const Long& b) {
             if (a.pair != b.pair)
                 return a.pair < b.pair;
             if (a.d != b.d)
                 return a.d < b.d;
-            if (a.key.size() != b.key.size())
-                return a.key.size() > b.key.size();
-            return a.key.data() < b.key.data();
+            if (a.keySize != b.keySize)
+                return a.keySize > b.keySize;
+            return a.line < b.line;
         });
         std::size_t pairCount = 0;
         for (std::size_t i = 0; i < longs.size(); ++i)
@@ -260,7 +270,9 @@ struct ScriptConverter::Stage {
         std::size_t size = 16;
         while (size < pairCount * 2)
             size *= 2;
+        ReserveAtOnce(pairTable, size);
         pairTable.assign(size, 0);
+        ReserveAtOnce(candidates, entryBytes + 3 * pairCount);
         const auto put = [this](unsigned info, std::string_view tail, std::string_view value) {
             candidates += static_cast<char>(info);
             candidates += static_cast<char>(tail.size());
@@ -279,8 +291,13 @@ struct ScriptConverter::Stage {
             for (std::uint32_t d = 0; d < dictionaries.size() && !ended; ++d) {
                 const bool same = (identity >> d) & 1;
                 for (; j < longs.size() && longs[j].pair == pair && longs[j].d == d; ++j) {
-                    const std::string_view tail = longs[j].key.substr(longs[j].prefix);
-                    const std::string_view value = same ? std::string_view() : longs[j].value;
+                    const auto& [key, keyValue] = dictionaries[d]->Entries()[longs[j].line];
+                    const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+                    const std::size_t prefix = static_cast<std::size_t>(
+                        utf8::LengthFromLead(k[0]) +
+                        utf8::LengthFromLead(k[utf8::LengthFromLead(k[0])]));
+                    const std::string_view tail = key.substr(prefix);
+                    const std::string_view value = same ? std::string_view() : keyValue;
                     if (tail.size() > 255 || value.size() > 255)
                         return false;
                     put(d, tail, value);
@@ -314,8 +331,13 @@ struct ScriptConverter::Stage {
     void Prepare()
     {
         copyOnly = dictionaries.empty();
+        if (copyOnly)
+            return; // no tables to look in
+        ReserveAtOnce(firstBits, (0x110000 + 63) / 64);
         firstBits.assign((0x110000 + 63) / 64, 0);
+        ReserveAtOnce(pairs, (std::size_t{1} << kPairBits) / 64);
         pairs.assign((std::size_t{1} << kPairBits) / 64, 0);
+        ReserveAtOnce(bmp, 0x10000);
         bmp.assign(0x10000, 0);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             const ScriptDictionary& dictionary = *dictionaries[d];

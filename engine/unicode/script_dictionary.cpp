@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/prefault.h"
 #include "engine/unicode/utf8.h"
 
 namespace morvane {
@@ -79,6 +80,11 @@ std::uint64_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
 
 void ScriptDictionary::Build()
 {
+    // Room for every line at once: pages first touched one by one cost a fault each.
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1;
+    ReserveAtOnce(entries_, lines);
+    ReserveAtOnce(first_, lines);
     for (std::size_t start = 0; start < text_.size();) {
         std::size_t end = text_.find('\n', start);
         if (end == std::string_view::npos)
