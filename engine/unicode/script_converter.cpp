@@ -7,12 +7,14 @@
 // two run as one stage.
 #include "engine/unicode/script_converter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
 
+#include "engine/prefault.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 
@@ -76,6 +78,22 @@ inline std::uint64_t Load64(const unsigned char* p)
     return word;
 }
 
+// Whether two short runs of bytes are equal, without a call for the usual few bytes.
+inline bool SameBytes(const unsigned char* a, const unsigned char* b, std::size_t size)
+{
+    while (size >= 8) {
+        if (Load64(a) != Load64(b))
+            return false;
+        a += 8;
+        b += 8;
+        size -= 8;
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Most copies are a character or two: overlapping fixed-size moves instead of a call.
 inline void CopySmall(char* to, const char* from, std::size_t size)
 {
@@ -134,6 +152,20 @@ struct ScriptConverter::Stage {
     std::string singles;
     std::vector<std::uint64_t> pairs;     // a filter over the first two characters of long keys
     std::vector<std::uint64_t> firstBits; // the characters that start a key of the group
+    // Every key of two characters or more by its first two BMP-led characters: an open-addressed
+    // table of (first, second) to the place in candidates where their keys lie together, in the
+    // order the group tries them (dictionary by dictionary, longest first, then that dictionary's
+    // one-character key, which ends the list). A match is then a compare of bytes in one or two
+    // cache lines rather than a trie walk with a probe per character.
+    //   a slot: bits 0-41 the pair's key + 1, 42-63 its place in candidates
+    //   a candidate: info, tail length, value length, the key's bytes after the pair, the value
+    static constexpr int kPlaceShift = 42;
+    static constexpr std::uint64_t kPairKeyMask = (std::uint64_t{1} << kPlaceShift) - 1;
+    static constexpr unsigned kCandidateSingle = 0x40; // the one-character key: always matches
+    static constexpr unsigned kCandidateEnd = 0x80;
+    std::vector<std::uint64_t> pairTable;
+    std::string candidates;
+    bool copyOnly = false; // no dictionary: the text is only checked and repaired
 
     // Streaming state: the input not yet converted and the boundaries ahead in it, as offsets
     // into the whole input of this stage; the output so far.
@@ -154,11 +186,158 @@ struct ScriptConverter::Stage {
         return (pairs[slot >> 6] >> (slot & 63)) & 1;
     }
     bool StartsKey(char32_t cp) const { return (firstBits[cp >> 6] >> (cp & 63)) & 1; }
+    static std::uint64_t PairKey(char32_t first, char32_t second)
+    {
+        return (std::uint64_t{first} << 21 | second) + 1;
+    }
+    static std::size_t PairTableSlot(std::uint64_t key, std::size_t mask)
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 24) & mask;
+    }
+    // The candidates of keys that start with first and second, nullptr when none.
+    const unsigned char* PairCandidates(char32_t first, char32_t second) const
+    {
+        const std::uint64_t key = PairKey(first, second);
+        const std::size_t mask = pairTable.size() - 1;
+        for (std::size_t slot = PairTableSlot(key, mask);; slot = (slot + 1) & mask) {
+            const std::uint64_t entry = pairTable[slot];
+            if ((entry & kPairKeyMask) == key)
+                return reinterpret_cast<const unsigned char*>(candidates.data()) +
+                       (entry >> kPlaceShift);
+            if (entry == 0)
+                return nullptr;
+        }
+    }
+
+    // Builds pairTable and candidates; false when they would not fit, which leaves the trie walk.
+    bool PreparePairs()
+    {
+        // A key of two characters or more: its pair, dictionary, length and line.
+        struct Long {
+            std::uint64_t pair;
+            std::uint32_t line;
+            std::uint16_t d;
+            std::uint16_t keySize;
+        };
+        std::vector<Long> longs;
+        std::size_t entryCount = 0, entryBytes = 0;
+        for (const ScriptDictionary* dictionary : dictionaries) {
+            entryCount += dictionary->Entries().size();
+            for (const auto& [key, value] : dictionary->Entries())
+                entryBytes += key.size() + value.size() + 3;
+        }
+        if (dictionaries.size() > 63)
+            return false;
+        ReserveAtOnce(longs, entryCount);
+        std::vector<std::vector<std::pair<char32_t, std::string_view>>> singlesOf(
+            dictionaries.size());
+        for (std::size_t d = 0; d < dictionaries.size(); ++d) {
+            const auto& entries = dictionaries[d]->Entries();
+            for (std::size_t line = 0; line < entries.size(); ++line) {
+                const auto& [key, value] = entries[line];
+                const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+                char32_t first = 0, second = 0;
+                const int length = utf8::Decode(k, k + key.size(), first);
+                if (first >= 0x10000)
+                    continue;
+                if (static_cast<std::size_t>(length) == key.size()) {
+                    singlesOf[d].emplace_back(first, value);
+                    continue;
+                }
+                if (key.size() > 0xFFFF || line > 0xFFFFFFFFu)
+                    return false;
+                utf8::Decode(k + length, k + key.size(), second);
+                longs.push_back({PairKey(first, second), static_cast<std::uint32_t>(line),
+                                 static_cast<std::uint16_t>(d),
+                                 static_cast<std::uint16_t>(key.size())});
+            }
+            std::stable_sort(singlesOf[d].begin(), singlesOf[d].end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        // Of equal keys the first line comes first and wins.
+        std::sort(longs.begin(), longs.end(), [](const Long& a, const Long& b) {
+            if (a.pair != b.pair)
+                return a.pair < b.pair;
+            if (a.d != b.d)
+                return a.d < b.d;
+            if (a.keySize != b.keySize)
+                return a.keySize > b.keySize;
+            return a.line < b.line;
+        });
+        std::size_t pairCount = 0;
+        for (std::size_t i = 0; i < longs.size(); ++i)
+            pairCount += i == 0 || longs[i].pair != longs[i - 1].pair;
+        std::size_t size = 16;
+        while (size < pairCount * 2)
+            size *= 2;
+        ReserveAtOnce(pairTable, size);
+        pairTable.assign(size, 0);
+        ReserveAtOnce(candidates, entryBytes + 3 * pairCount);
+        const auto put = [this](unsigned info, std::string_view tail, std::string_view value) {
+            candidates += static_cast<char>(info);
+            candidates += static_cast<char>(tail.size());
+            candidates += static_cast<char>(value.size());
+            candidates.append(tail);
+            candidates.append(value);
+        };
+        for (std::size_t i = 0; i < longs.size();) {
+            const std::uint64_t pair = longs[i].pair;
+            const std::size_t place = candidates.size();
+            if (place >= (std::size_t{1} << (64 - kPlaceShift)))
+                return false;
+            const char32_t first = static_cast<char32_t>((pair - 1) >> 21);
+            std::size_t j = i;
+            bool ended = false;
+            for (std::uint32_t d = 0; d < dictionaries.size() && !ended; ++d) {
+                const bool same = (identity >> d) & 1;
+                for (; j < longs.size() && longs[j].pair == pair && longs[j].d == d; ++j) {
+                    const auto& [key, keyValue] = dictionaries[d]->Entries()[longs[j].line];
+                    const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+                    const std::size_t prefix = static_cast<std::size_t>(
+                        utf8::LengthFromLead(k[0]) +
+                        utf8::LengthFromLead(k[utf8::LengthFromLead(k[0])]));
+                    const std::string_view tail = key.substr(prefix);
+                    const std::string_view value = same ? std::string_view() : keyValue;
+                    if (tail.size() > 255 || value.size() > 255)
+                        return false;
+                    put(d, tail, value);
+                }
+                const auto& ones = singlesOf[d];
+                const auto it = std::lower_bound(
+                    ones.begin(), ones.end(), first,
+                    [](const auto& entry, char32_t cp) { return entry.first < cp; });
+                if (it != ones.end() && it->first == first) {
+                    const std::string_view value = same ? std::string_view() : it->second;
+                    if (value.size() > 255)
+                        return false;
+                    put(d | kCandidateSingle, {}, value);
+                    ended = true;
+                }
+            }
+            if (!ended)
+                put(kCandidateEnd, {}, {});
+            while (j < longs.size() && longs[j].pair == pair)
+                ++j;
+            i = j;
+            const std::size_t mask = pairTable.size() - 1;
+            std::size_t slot = PairTableSlot(pair, mask);
+            while (pairTable[slot] != 0)
+                slot = (slot + 1) & mask;
+            pairTable[slot] = pair | std::uint64_t{place} << kPlaceShift;
+        }
+        return true;
+    }
 
     void Prepare()
     {
+        copyOnly = dictionaries.empty();
+        if (copyOnly)
+            return; // no tables to look in
+        ReserveAtOnce(firstBits, (0x110000 + 63) / 64);
         firstBits.assign((0x110000 + 63) / 64, 0);
+        ReserveAtOnce(pairs, (std::size_t{1} << kPairBits) / 64);
         pairs.assign((std::size_t{1} << kPairBits) / 64, 0);
+        ReserveAtOnce(bmp, 0x10000);
         bmp.assign(0x10000, 0);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             const ScriptDictionary& dictionary = *dictionaries[d];
@@ -195,6 +374,47 @@ struct ScriptConverter::Stage {
                 singles.append(result);
             }
         }
+        if (!PreparePairs()) {
+            pairTable.clear();
+            candidates.clear();
+        }
+    }
+
+    // A span checked for broken UTF-8 and copied: runs of whole characters in one move.
+    std::size_t CopySpan(const unsigned char* b, std::size_t p, std::size_t stop, std::size_t end,
+                         std::string& output)
+    {
+        const unsigned char* const bEnd = b + end;
+        std::size_t run = p;
+        while (p < stop) {
+            if (p + 16 <= stop && ((Load64(b + p) | Load64(b + p + 8)) & 0x8080808080808080ULL) == 0) {
+                p += 16;
+                continue;
+            }
+            const unsigned c = b[p];
+            if (c < 0x80) {
+                ++p;
+                continue;
+            }
+            // Lead bytes E1-EC and EE-EF take any two continuation bytes.
+            if (c - 0xE1 < 0x0F && c != 0xED && p + 2 < end && (b[p + 1] & 0xC0) == 0x80 &&
+                (b[p + 2] & 0xC0) == 0x80) {
+                p += 3;
+                continue;
+            }
+            char32_t cp;
+            const int length = utf8::Decode(b + p, bEnd, cp);
+            if (length < 0) {
+                output.append(reinterpret_cast<const char*>(b) + run, p - run);
+                output.append(utf8::kReplacement, utf8::kReplacementSize);
+                p += static_cast<std::size_t>(-length);
+                run = p;
+                continue;
+            }
+            p += static_cast<std::size_t>(length);
+        }
+        output.append(reinterpret_cast<const char*>(b) + run, p - run);
+        return p;
     }
 
     void AddBoundary(std::uint64_t at)
@@ -211,6 +431,8 @@ struct ScriptConverter::Stage {
         const std::size_t stop = hard ? end : (end > holdBytes ? end - holdBytes : 0);
         if (p >= stop)
             return p;
+        if (copyOnly)
+            return CopySpan(b, p, stop, end, output);
         // The output is written through a pointer; room is made before each write.
         std::size_t used = output.size();
         output.resize(used + (stop - p) + 64);
@@ -224,7 +446,7 @@ struct ScriptConverter::Stage {
             o = output.data() + used;
             oEnd = output.data() + output.size();
         };
-        const auto put = [&](const char* data, std::size_t size) {
+        const auto put = [&](const char* data, std::size_t size) __attribute__((always_inline)) {
             room(size);
             CopySmall(o, data, size);
             o += size;
@@ -271,38 +493,81 @@ struct ScriptConverter::Stage {
                 continue;
             }
             if (entry & kFull) {
-                bool full = (entry & kNoFilter) != 0;
+                const char* at = reinterpret_cast<const char*>(b) + p;
                 const std::size_t after = p + static_cast<std::size_t>(length);
-                if (!full && after < end) {
-                    char32_t second;
-                    full = utf8::Decode(b + after, bEnd, second) > 0 && PairMaybe(cp, second);
-                }
-                if (full) {
-                    const char* at = reinterpret_cast<const char*>(b) + p;
-                    const char* limit = reinterpret_cast<const char*>(bEnd);
-                    std::size_t matched = 0;
-                    std::size_t d = 0;
-                    std::string_view value;
-                    for (; d < dictionaries.size() && matched == 0; ++d)
-                        matched = dictionaries[d]->Match(at, static_cast<std::size_t>(length), cp,
-                                                         limit, value);
-                    if (matched != 0) {
-                        flush(p);
-                        const bool segment = next != nullptr && ((marking >> (d - 1)) & 1);
-                        if (segment)
-                            boundary();
-                        if ((identity >> (d - 1)) & 1)
-                            put(at, matched);
-                        else
-                            put(value.data(), value.size());
-                        if (segment)
-                            boundary();
-                        p += matched;
-                        run = p;
-                    } else {
-                        p = after;
+                // A match of dictionary d, matched bytes long, replaced by value.
+                const auto emit = [&](std::size_t d, std::size_t matched, std::string_view value) {
+                    flush(p);
+                    const bool segment = next != nullptr && ((marking >> d) & 1);
+                    if (segment)
+                        boundary();
+                    if ((identity >> d) & 1)
+                        put(at, matched);
+                    else
+                        put(value.data(), value.size());
+                    if (segment)
+                        boundary();
+                    p += matched;
+                    run = p;
+                };
+                if ((entry & kNoFilter) != 0 || pairTable.empty()) {
+                    bool full = (entry & kNoFilter) != 0;
+                    if (!full && after < end) {
+                        char32_t second;
+                        full = utf8::Decode(b + after, bEnd, second) > 0 && PairMaybe(cp, second);
                     }
-                    continue;
+                    if (full) {
+                        const char* limit = reinterpret_cast<const char*>(bEnd);
+                        std::size_t matched = 0;
+                        std::size_t d = 0;
+                        std::string_view value;
+                        for (; d < dictionaries.size() && matched == 0; ++d)
+                            matched = dictionaries[d]->Match(
+                                at, static_cast<std::size_t>(length), cp, limit, value);
+                        if (matched != 0)
+                            emit(d - 1, matched, value);
+                        else
+                            p = after;
+                        continue;
+                    }
+                } else if (after < end) {
+                    char32_t second;
+                    int length2;
+                    const unsigned c2 = b[after];
+                    if ((c2 & 0xF0) == 0xE0 && after + 2 < end && (b[after + 1] & 0xC0) == 0x80 &&
+                        (b[after + 2] & 0xC0) == 0x80) {
+                        second = ((c2 & 0x0F) << 12) | ((b[after + 1] & 0x3F) << 6) |
+                                 (b[after + 2] & 0x3F);
+                        length2 = second >= 0x800 && (second < 0xD800 || second > 0xDFFF) ? 3 : -1;
+                    } else {
+                        length2 = utf8::Decode(b + after, bEnd, second);
+                    }
+                    const unsigned char* candidate =
+                        length2 > 0 && PairMaybe(cp, second) ? PairCandidates(cp, second) : nullptr;
+                    if (candidate != nullptr) {
+                        const std::size_t tailAt = after + static_cast<std::size_t>(length2);
+                        for (;;) {
+                            const unsigned info = candidate[0];
+                            if (info & kCandidateEnd)
+                                break;
+                            const std::size_t tail = candidate[1];
+                            const std::string_view value(
+                                reinterpret_cast<const char*>(candidate) + 3 + tail, candidate[2]);
+                            if (info & kCandidateSingle) {
+                                emit(info & 0x3F, static_cast<std::size_t>(length), value);
+                                break;
+                            }
+                            if (tailAt + tail <= end && SameBytes(b + tailAt, candidate + 3, tail)) {
+                                emit(info, tailAt + tail - p, value);
+                                break;
+                            }
+                            candidate += 3 + tail + candidate[2];
+                        }
+                        // Without a match no dictionary of the group has a key here.
+                        if (p < after)
+                            p = after;
+                        continue;
+                    }
                 }
             }
             if (entry & kSingle) {
@@ -353,17 +618,33 @@ struct ScriptConverter::Stage {
     {
         if (!bounded)
             boundaries.clear();
-        std::size_t done;
-        if (pending.empty()) {
-            done = Process(reinterpret_cast<const unsigned char*>(text.data()), text.size(), last,
-                           output, next);
-            pending.assign(text.substr(done));
-        } else {
-            pending.append(text);
-            done = Process(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
-                           last, output, next);
-            pending.erase(0, done);
+        if (!pending.empty()) {
+            // What is held back goes on with only as much of the new text as a match could
+            // need, so that the rest of the block is read where it lies instead of copied.
+            const std::size_t held = pending.size();
+            const std::size_t head = std::min(text.size(), 2 * holdBytes + 16);
+            const bool whole = head == text.size();
+            pending.append(text.substr(0, head));
+            const std::size_t done =
+                Process(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
+                        last && whole, output, next);
+            Consumed(done);
+            if (whole || done < held) {
+                pending.erase(0, done);
+                pending.append(text.substr(head));
+                return;
+            }
+            pending.clear();
+            text.remove_prefix(done - held);
         }
+        const std::size_t done = Process(reinterpret_cast<const unsigned char*>(text.data()),
+                                         text.size(), last, output, next);
+        pending.assign(text.substr(done));
+        Consumed(done);
+    }
+
+    void Consumed(std::size_t done)
+    {
         pendingStart += done;
         while (!boundaries.empty() && boundaries.front() < pendingStart)
             boundaries.pop_front();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/prefault.h"
 #include "engine/unicode/utf8.h"
 
 namespace morvane {
@@ -79,29 +80,49 @@ std::uint64_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
 
 void ScriptDictionary::Build()
 {
-    // Lines first, to size the table: at most one edge per character of a key.
-    struct Line {
-        std::string_view key, value;
-    };
-    std::vector<Line> lines;
-    std::size_t characters = 0;
+    // Room for every line at once: pages first touched one by one cost a fault each.
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1;
+    ReserveAtOnce(entries_, lines);
+    ReserveAtOnce(first_, lines);
     for (std::size_t start = 0; start < text_.size();) {
         std::size_t end = text_.find('\n', start);
         if (end == std::string_view::npos)
             end = text_.size();
         const std::size_t tab = text_.find('\t', start);
         if (tab != std::string_view::npos && tab < end && tab > start) {
-            const Line line{text_.substr(start, tab - start), text_.substr(tab + 1, end - tab - 1)};
+            const std::string_view key = text_.substr(start, tab - start);
+            const std::string_view value = text_.substr(tab + 1, end - tab - 1);
             std::size_t count = 0;
+            char32_t first = 0;
             // A key or value that is not whole UTF-8 could never match text that is.
-            if (EachCharacter(line.key, [&count](char32_t) { ++count; }) &&
-                EachCharacter(line.value, [](char32_t) {})) {
-                lines.push_back(line);
-                characters += count;
+            if (EachCharacter(key, [&](char32_t cp) {
+                    if (count++ == 0)
+                        first = cp;
+                }) &&
+                EachCharacter(value, [](char32_t) {})) {
+                entries_.emplace_back(key, value);
+                first_.push_back(first);
+                maxKeyBytes_ = std::max(maxKeyBytes_, key.size());
+                hasLongKeys_ = hasLongKeys_ || count > 1;
             }
         }
         start = end + 1;
     }
+    std::sort(first_.begin(), first_.end());
+    first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
+}
+
+void ScriptDictionary::EnsureTrie() const
+{
+    std::call_once(trieBuilt_, [this] { const_cast<ScriptDictionary*>(this)->BuildTrie(); });
+}
+
+void ScriptDictionary::BuildTrie()
+{
+    std::size_t characters = 0;
+    for (const auto& entry : entries_)
+        characters += entry.first.size();
     std::size_t capacity = 16;
     while (capacity < characters + characters / 2 + 16)
         capacity *= 2;
@@ -110,14 +131,12 @@ void ScriptDictionary::Build()
 
     // Each key's path, its edges marked as leading to longer keys and its last one as a key;
     // the first of equal keys keeps its value. Keys beyond the node limit are left out.
-    for (const Line& line : lines) {
-        if (values_.size() + line.key.size() > kMaxNodes)
+    for (const auto& [key, value] : entries_) {
+        if (values_.size() + key.size() > kMaxNodes)
             break;
         std::uint64_t* edge = nullptr;
-        EachCharacter(line.key, [&](char32_t cp) {
-            if (edge == nullptr)
-                first_.push_back(cp);
-            else
+        EachCharacter(key, [&](char32_t cp) {
+            if (edge != nullptr)
                 *edge |= kEdgeHasLonger;
             const auto parent =
                 edge == nullptr ? 0u : static_cast<std::uint32_t>(*edge >> kChildShift & kMaxNodes);
@@ -126,39 +145,21 @@ void ScriptDictionary::Build()
         if ((*edge & kEdgeIsKey) != 0)
             continue;
         *edge |= kEdgeIsKey;
-        Value& value = values_[*edge >> kChildShift & kMaxNodes];
-        value.offset = static_cast<std::uint32_t>(line.value.data() - text_.data());
-        value.length = static_cast<std::uint32_t>(line.value.size());
-        keyNodes_.emplace_back(static_cast<std::uint32_t>(line.key.data() - text_.data()),
-                               static_cast<std::uint32_t>(line.key.size()));
-        keyValues_.push_back(value);
+        Value& place = values_[*edge >> kChildShift & kMaxNodes];
+        place.offset = static_cast<std::uint32_t>(value.data() - text_.data());
+        place.length = static_cast<std::uint32_t>(value.size());
         ++keys_;
-        maxKeyBytes_ = std::max(maxKeyBytes_, line.key.size());
-        hasLongKeys_ = hasLongKeys_ ||
-                       static_cast<std::size_t>(utf8::LengthFromLead(
-                           static_cast<unsigned char>(line.key[0]))) != line.key.size();
     }
-    std::sort(first_.begin(), first_.end());
-    first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
     bmpFirst_.assign(0x10000, 0);
     for (char32_t cp : first_)
         if (cp < 0x10000)
             bmpFirst_[cp] = Child(0, cp);
 }
 
-std::vector<std::pair<std::string_view, std::string_view>> ScriptDictionary::Entries() const
-{
-    std::vector<std::pair<std::string_view, std::string_view>> entries;
-    entries.reserve(keyNodes_.size());
-    for (std::size_t i = 0; i < keyNodes_.size(); ++i)
-        entries.emplace_back(text_.substr(keyNodes_[i].first, keyNodes_[i].second),
-                             text_.substr(keyValues_[i].offset, keyValues_[i].length));
-    return entries;
-}
-
 std::size_t ScriptDictionary::Match(const char* p, std::size_t firstLength, char32_t cp,
                                     const char* limit, std::string_view& value) const
 {
+    EnsureTrie();
     std::uint32_t child = cp < 0x10000 ? bmpFirst_[cp] : Child(0, cp);
     std::size_t length = firstLength;
     std::size_t best = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,15 +28,24 @@ class ScriptDictionary {
     std::size_t Match(const char* p, std::size_t firstLength, char32_t cp, const char* limit,
                       std::string_view& value) const;
 
-    // Every key with its replacement, in no particular order.
-    std::vector<std::pair<std::string_view, std::string_view>> Entries() const;
+    // Every line's key with its replacement, in the order of the text (a key may come again:
+    // its first line is the one that counts).
+    const std::vector<std::pair<std::string_view, std::string_view>>& Entries() const
+    {
+        return entries_;
+    }
     // The characters that start a key, each once.
     const std::vector<char32_t>& FirstCharacters() const { return first_; }
     // The length in bytes of the longest key.
     std::size_t MaxKeyBytes() const { return maxKeyBytes_; }
     // Whether some key is longer than one character.
     bool HasLongKeys() const { return hasLongKeys_; }
-    std::size_t size() const { return keys_; }
+    // The number of distinct keys.
+    std::size_t size() const
+    {
+        EnsureTrie();
+        return keys_;
+    }
 
   private:
     // A trie over code points. Each edge (parent node, next character) is one 64-bit word in an
@@ -59,7 +69,11 @@ class ScriptDictionary {
     };
 
     ScriptDictionary() = default;
+    // Reads the lines; the trie, which converters need only for rare characters, waits for its
+    // first use so that starting up costs a pass over the text and no more.
     void Build();
+    void EnsureTrie() const;
+    void BuildTrie();
     // The child of parent by cp with its flags, 0 when none.
     std::uint32_t Child(std::uint32_t parent, char32_t cp) const;
     // The edge from parent by cp, made when missing.
@@ -70,8 +84,8 @@ class ScriptDictionary {
     std::vector<std::uint64_t> edges_;
     std::vector<Value> values_;           // by node index; node 0 is the root
     std::vector<std::uint32_t> bmpFirst_; // the root's children for BMP characters
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyNodes_; // each key's place in text_
-    std::vector<Value> keyValues_;                                  // and its value's
+    std::vector<std::pair<std::string_view, std::string_view>> entries_;
+    mutable std::once_flag trieBuilt_;
     std::vector<char32_t> first_;
     std::size_t maxKeyBytes_ = 0;
     std::size_t keys_ = 0;

@@ -167,6 +167,40 @@ TEST(ScriptConverter, EveryBlockCutGivesTheWholeTextsAnswer)
     }
 }
 
+// The user's pairs lead the first step's group: the group takes the longest key of its first
+// dictionary that has one at a place, the first line of equal keys, and only keys that end by the
+// text's end; whole and cut anywhere.
+TEST(ScriptConverter, UserPairsLeadTheGroupWithTheirOwnKeys)
+{
+    struct Case {
+        const char* pairs;
+        const char* input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"头发\tX\n头发\tY\n", "头发干了", "X" + Convert("s2t", "干了")},
+        // A one-character user key beats a longer shipped phrase at the same place.
+        {"头\tA\n", "头发", "A" + Convert("s2t", "发")},
+        {"头\tA\n头发\tB\n", "头发", "B"},
+        // A user key longer than what is left falls back to the shipped phrases.
+        {"头发干\tC\n", "头发", Convert("s2t", "头发")},
+        {"头发干\tC\n", "我头发干", "我C"},
+        // Keys led by a character beyond the BMP.
+        {"𠮷头\tD\n", "𠮷头发𠮷", "D" + Convert("s2t", "发𠮷")},
+    };
+    for (const Case& c : cases) {
+        ScriptOptions options;
+        options.userPairs = c.pairs;
+        const std::string text = c.input;
+        EXPECT_EQ(Convert("s2t", text, options), c.expected) << c.pairs << " on " << c.input;
+        for (std::size_t first = 1; first < text.size(); ++first) {
+            const auto converter = ScriptConverter::Make("s2t", options);
+            EXPECT_EQ(ConvertInPieces(*converter, text, first, 1), c.expected)
+                << c.pairs << " on " << c.input << " cut at " << first;
+        }
+    }
+}
+
 TEST(ScriptDictionary, LongestKeyWinsAndFirstOfEqualKeys)
 {
     const ScriptDictionary dictionary("ab\t1\nabcd\t2\nab\t3\nx\t\n\tnokey\nbad line\n");
