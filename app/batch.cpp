@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Batch mode: stream the source through the conversion block by block into the destination,
 // which is replaced in one step at the end.
 #include "app/batch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Batch mode: converts one file as the command line says, without any window.
 #pragma once
 

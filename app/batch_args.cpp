@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scanner of the batch command line. Every word must belong to a switch; a file name given as
 // a word of its own is taken whole, so nothing it holds is ever read as grammar.
 #include "app/batch_args.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The batch command line's grammar: switches /X /B /G /T /S /D, in one argument string or in
 // the separate words a shell passes.
 #pragma once

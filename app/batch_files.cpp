@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File access for batch mode on POSIX calls, so every failure has its errno reason.
 #include "app/batch_files.h"
 

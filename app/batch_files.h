@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading and safely replacing files, whole or block by block, with the system's reason on
 // failure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The handler only reads plain memory and calls unlink and _exit, which are safe in a signal
 // handler; it may run on any of the conversion's threads.
 #include "app/batch_interrupt.h"

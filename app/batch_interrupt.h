@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interrupted batch runs: SIGINT, SIGTERM and SIGHUP end the process with status 128 + signal,
 // after removing the one named temporary file a destination may have, and never in the middle
 // of a step that must finish once started (putting a result in place).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The progress line: written over itself with a carriage return, never to a file or a pipe.
 #include "app/batch_progress.h"
 

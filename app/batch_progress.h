@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The progress line of a long batch conversion on standard error: share done and speed.
 #pragma once
 

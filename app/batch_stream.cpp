@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Three threads joined by short queues of recycled buffers: memory stays a few blocks whatever
 // the file's size. A conversion that works on two threads of its own reads and writes between
 // its pieces instead: on a machine of two processors, a reading or writing thread would only

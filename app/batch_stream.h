@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Streaming one file through a conversion into another: reading, converting and writing run
 // at the same time, a few blocks apart (on threads of their own, or between the pieces of a
 // conversion that works on two threads itself).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The filter: each input (files one after the other, or standard input) decoded to UTF-8,
 // converted and encoded block by block, so memory stays bounded whatever the input's size.
 #include "app/cli.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line that works like iconv and opencc: `morvane [OPTION...] [FILE...]`.
 #pragma once
 

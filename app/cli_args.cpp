@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GNU conventions: --opt=value and --opt value, long names shortened to any unambiguous
 // beginning, bundled short options (-ix s2t, -xs2t), options and files in any order, `--`
 // ends the options and `-` alone is standard input.

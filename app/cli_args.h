@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The option grammar of the command line that works like iconv and opencc:
 // `morvane [OPTION...] [FILE...]`, read with GNU conventions.
 #pragma once

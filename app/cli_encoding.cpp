@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encodings by name or number for the command line, on glibc's iconv.
 #include "app/cli_encoding.h"
 

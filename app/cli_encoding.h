@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encodings of the command line: names as iconv knows them or Windows code page numbers, and
 // streaming conversion between an encoding and UTF-8 with a replacement for what cannot pass.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Morvane's entry: a first word starting with '-' is the iconv-like command line, any other
 // argument batch mode's `/` grammar (neither needs a display), none the window, which runs as a
 // program of its own.

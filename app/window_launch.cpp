@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finds the window program from this program's own place and runs it in this process.
 #include "app/window_launch.h"
 

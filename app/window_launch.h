@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starting window mode from the batch program: the window lives in a program of its own, so
 // that a batch run never loads the window toolkit's libraries (tens of milliseconds a start).
 #pragma once

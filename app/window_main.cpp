@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window program: started by `morvane` without arguments (see window_launch.h).
 #include <QCoreApplication>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Times Morvane against iconv and uconv on the same files and prints the performance goals.
 
 Each job runs RUNS times in turn with the others (so load changes hit all alike); the median

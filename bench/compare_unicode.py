@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Times Morvane's Unicode command line against OpenCC and iconv and prints its goals.
 
 Source: 16 MiB of UTF-8 text, the start of the benchmark corpus (bench/make_corpus.py) decoded

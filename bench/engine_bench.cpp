@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Engine micro-benchmarks: each table path beside the iconv path it replaces, the fused chains,
 // the glossary with many pairs, and streaming in blocks. Bytes per second are of the input.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Builds the benchmark inputs from Debian packages.
 
 Text: words of rime-essay's frequency list (Traditional), made Simplified with OpenCC, drawn by

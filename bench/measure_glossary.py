@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Measures how right Morvane's Chinese conversions come out, with and without the shipped
 glossary, against OpenCC's own answers.
 

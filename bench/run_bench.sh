@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # `make bench`: builds Morvane and its micro-benchmarks, makes the corpus, runs both comparisons.
 # Usage: bench/run_bench.sh [BUILD_DIR]   (MORVANE_BENCH_DIR: where the corpus goes)
 set -eu

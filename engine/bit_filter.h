@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bit sets picked by the high bits of a 32-bit hash: the filters that rule out most places of a
 // text before any table of keys is read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text type every conversion works on: raw bytes of one code page.
 #pragma once
 

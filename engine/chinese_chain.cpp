@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The order in which glossary, character mapping and code page step run for each chain: the
 // streaming steps run over the whole text at once, and the same chains written plainly.
 #include "engine/chinese_chain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Simplified/Traditional chains: glossary, character mapping and the GBK/BIG5 step.
 #pragma once
 

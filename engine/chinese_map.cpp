@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Character-by-character Simplified/Traditional mapping over GBK, from a generated pair table.
 #include "engine/chinese_map.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Character-by-character Simplified/Traditional mapping inside GBK, on our own table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code page conversion through Unicode, with '?' for whatever cannot be carried: the table of
 // code page numbers, and the whole-text entry points over the streaming steps.
 #include "engine/codepage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code page conversion through Unicode, on the C library's iconv.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code page conversion through Unicode on iconv, with '?' for whatever cannot be carried.
 #include "engine/codepage_iconv.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code page conversion on the C library's iconv: the path for every code page without a table,
 // and the reference that the tables are checked against.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code page steps built from tables where they exist and iconv everywhere else.
 #include "engine/codepage_stream.h"
 

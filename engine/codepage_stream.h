@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Streaming code page steps: through a fused table where both code pages have one, otherwise
 // through Unicode with a table or iconv on either side.
 #pragma once

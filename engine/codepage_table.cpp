@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading decode and encode tables off iconv, one probe per byte, pair and code point.
 #include "engine/codepage_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lookup tables for the code pages the window offers, read off iconv itself at first use, so
 // converting through them gives iconv's bytes with one lookup per character.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where Morvane keeps the user's files, following the XDG base directory rules.
 #include "engine/config_dir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Putting the steps of each conversion in order, and running one over a text in chunks.
 #include "engine/conversion.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A conversion described once and run in pieces: by batch mode a file block by block, by the
 // window a whole text in chunks with progress and a way to stop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Chinese chains fused: one lookup per character where the mapping and the decoder agree on
 // where characters start, and an exact step-by-step path where they do not.
 #include "engine/fused_chain.h"

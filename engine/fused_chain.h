@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Chinese chains as single steps: the character mapping and the GBK/BIG5 step in one pass.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fusing a decode table, an encode table and optionally the Simplified mapping into one table.
 #include "engine/fused_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One lookup per character from one table code page straight into another, optionally mapped
 // to Simplified on the way out, and the step that streams text through such a table.
 #pragma once

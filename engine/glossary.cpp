@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary file's format, the list of word pairs and first-match replacement.
 #include "engine/glossary.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The user's glossary: word pairs that replace whole words before or after the mapping.
 #pragma once
 

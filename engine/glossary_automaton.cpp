@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Building the glossary's backward automaton and running it over a text.
 #include "engine/glossary_automaton.h"
 

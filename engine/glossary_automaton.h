@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary's keys in an Aho-Corasick automaton over their bytes read backwards: one pass over
 // a text from its end gives, at every place, the key of highest rank that starts there, in time
 // linear in the text whatever the keys. The index uses it for glossaries its own tables would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary index: bit filters on the first two and four bytes rule out most places at once;
 // the rest is one probe for the four-byte prefix, whose slot tells which longer keys can follow
 // it, and where needed a short list of those keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An index of glossary keys: at any place in a text, the key of highest rank that starts there,
 // in a few lookups into compact tables whatever the number of keys.
 #pragma once

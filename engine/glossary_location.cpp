@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finds the glossary file to read: the user's copy first, then the shipped default.
 #include "engine/glossary_location.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which glossary file Morvane reads: the user's own, or the one shipped with Morvane.
 #pragma once
 

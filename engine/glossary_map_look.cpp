@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary walk's look-ahead: over a window of places, where a key starts and which one.
 // Bit filters on the first four and six bytes rule out most places; the index's lookups for
 // the rest are asked for at once, so that they come from memory together. Where most keys are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary chain as a streaming step, on two threads where no key can run across a cut.
 #include <memory>
 #include <utility>

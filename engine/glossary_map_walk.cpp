@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary walk: keys are looked for where the glossary walk stands (a byte below 0x80
 // alone, any other with the next), a window of places at a time (glossary_map_look.cpp), and
 // the text between them is mapped. The mapping walks on its own: after a byte 0x80 or 0xFF it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One walk of the glossary chain over a text: the glossary, then the mapping over the text
 // between its replacements, then (with a table) the code page step, in one pass.
 #pragma once

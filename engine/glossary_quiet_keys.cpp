@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sorts the glossary's keys into quiet and changing ones, and sets the bits that tell the walk
 // where characters sit side by side inside keys and where changing keys start.
 #include "engine/glossary_quiet_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the glossary walk may map text without deciding its keys. Most keys of a large glossary
 // are quiet: their replacement is what the mapping writes for them anyway, so whether the walk
 // takes one or steps over its characters one by one, the same bytes come out. Only where a key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The heap on large pages, for a process that fills many megabytes at start.
 #pragma once
 

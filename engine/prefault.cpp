@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Prefaulting with madvise(MADV_POPULATE_WRITE), Linux 5.14 and later.
 #include "engine/prefault.h"
 

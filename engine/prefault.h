@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Large buffers filled once at start, their pages asked for in one go.
 #pragma once
 

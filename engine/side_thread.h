@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A thread kept beside its owner to run one task at a time, so that work cut in two pieces
 // again and again does not pay for starting a thread each time. Between tasks, and while its
 // owner waits for one, each side watches for the other a few tens of microseconds before it

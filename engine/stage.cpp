@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Chaining steps and joining the pieces of a text across a step's carry.
 #include "engine/stage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One step of a conversion that takes its text in pieces of any size, and a chain of such steps.
 #pragma once
 

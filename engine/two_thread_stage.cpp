@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sharing pieces between two threads: converting a piece costs far more than finding a cut, so
 // a large piece is cut into short ones that both threads take in turn until none is left. Each
 // thread stays busy to the end even when the other is held up, and the output keeps its order:

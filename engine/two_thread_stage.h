@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A step run on two threads: a large piece is cut where the step holds nothing back, and two
 // copies of the step share the short pieces between them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A count of the glossary walk's steps, kept only in fuzz builds (MORVANE_COUNT_WORK): a fuzz
 // target bounds the work per byte of text with it, a number that does not move with the
 // machine's load as a time would.

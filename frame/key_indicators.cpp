@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lock-key indicators. X11 tells the real state of the keyboard's lock indicators; other
 // platforms (Wayland, offscreen) do not tell it to applications, so there the panes stay
 // greyed: a greyed pane means "off or unknown", never a false "on".

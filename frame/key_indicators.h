@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The caps, num and scroll lock indicators at the right end of the status bar.
 #pragma once
 

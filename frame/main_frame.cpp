@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main frame reads like its creation: actions, menus, toolbar, status bar, views,
 // settings; then one relabel for every text, and one update of the check marks.
 #include "frame/main_frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window: menu, toolbar, status bar and the five views, one shown at a time.
 #pragma once
 

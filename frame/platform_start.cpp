@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Holding Qt's start-up messages, and replacing its abort without a display by one line.
 #include "frame/platform_start.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starting Qt's platform: a display that is missing or cannot be reached ends the window
 // program with one line and exit status 1, where Qt would print several lines and abort.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Qt's shipped catalogues (Debian's qt6-translations-l10n), swapped on a language switch.
 #include "frame/qt_translation.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Qt's own texts (dialog buttons, standard dialogs, edit menus) in the interface language.
 #pragma once
 

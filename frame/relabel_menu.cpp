@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Menu relabelling: a walk over the actions of a menu and its sub-menus, last item first.
 #include "frame/relabel_menu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Gives a menu bar or menu, and every sub-menu below it, the labels of the current language.
 #pragma once
 

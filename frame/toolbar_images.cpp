@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cuts the toolbar strip (six 20x20 images side by side) into icons.
 #include "frame/toolbar_images.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolbar's six images and the program's icon, built in as resources.
 #pragma once
 

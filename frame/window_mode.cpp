@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Window mode: the application object, Qt's translations, the glossary, the main frame.
 #include "frame/window_mode.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Window mode: builds the main window and runs the event loop until it closes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Filling the 44-byte placement from a Qt window and applying it back.
 #include "frame/window_placement.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window's placement as the 44-byte "pl" setting: eleven 32-bit little-endian fields.
 #pragma once
 

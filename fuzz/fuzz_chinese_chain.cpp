@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Simplified/Traditional chains on any text, with and without a glossary made of any bytes.
 // Input: the glossary file's bytes (up to a lone backslash), then the text; its last bytes pick
 // the chain and its flags.

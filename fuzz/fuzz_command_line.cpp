@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The batch command line: the scanner on any bytes, as one string and as separate words.
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ConvertCodePage between any two code pages Morvane knows: the first two input bytes pick
 // them, the rest is the text.
 #include <cstdint>

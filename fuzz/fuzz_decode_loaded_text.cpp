@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DecodeLoadedText on any file bytes, into any code page Morvane knows (the first input byte
 // picks it): text with the UTF-16LE mark is decoded, any other text stays byte for byte.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The table-driven code page paths against plain iconv over the whole text: the same bytes for
 // any two code pages Morvane knows (the first two input bytes pick them) and any text.
 #include <cstdint>

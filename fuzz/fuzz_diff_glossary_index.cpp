@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The indexed glossary against a plain walk down the list of pairs: the same pair found at
 // every position, the same replaced text both ways, and the same text when it comes in pieces.
 // Input: a glossary file's bytes (up to a lone backslash), then the text; its last two bytes

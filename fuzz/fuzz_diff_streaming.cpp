@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every conversion run in pieces of varied sizes against the same conversion over the whole
 // text at once: the same bytes however the text is cut.
 // Input: a glossary file's bytes (up to a lone backslash), then the text; the input's last bytes

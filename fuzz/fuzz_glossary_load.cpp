@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary loader on any file bytes, then replacement both ways over the same bytes and
 // a search at every position.
 #include <cstdint>

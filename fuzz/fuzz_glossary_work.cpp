@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary walks' work per byte: a glossary and a piece of text repeated to 32 KiB, through
 // the fused walk of /B /T, the walk with the mapping alone and the plain replacement, each in
 // two pieces. Fails when a case takes more steps (counted by the engine in fuzz builds, see

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings store reading a settings file of any bytes: values are read whole at their
 // exact size or not at all, and a write over any file keeps every value it could read.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers shared by the fuzz targets: the code pages Morvane knows, picked by input bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The current interface language, its choice from the locale at start, and the lookup of
 // texts by id, including the loader that every framework string request goes through.
 #include "lang/lang.h"

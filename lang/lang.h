@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interface texts in three languages and their lookup by id. Texts are UTF-8.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interface texts: one string table, one menu table and one help text per language,
 // in the order English, Simplified Chinese, Traditional Chinese. All texts are UTF-8, and
 // each Simplified text must also fit GBK and each Traditional one BIG5 (a test checks).

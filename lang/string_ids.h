@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Named ids of the interface texts (IDS_...) and of the menu commands (ID_...). The numbers
 // are those the language tables are keyed by; labels of controls share their control's id.
 #pragma once

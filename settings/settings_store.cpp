@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings store on QSettings' INI format: one value per name, stored as its raw bytes.
 #include "settings/settings_store.h"
 

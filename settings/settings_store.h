@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings store: small binary values, each read only at exactly its expected size.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test fixture: a fresh folder per test for files, with helpers to write, read and list them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test helpers: legacy-encoded bytes made from UTF-8 literals, and hex for readable failures.
 #pragma once
 

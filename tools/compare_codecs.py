@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Differential check of Morvane's code page conversion against Python's codecs.
 
 Every character that Python's codec for a code page decodes (every byte and every

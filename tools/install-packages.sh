@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages of the named lists of packages/ that are missing, and nothing
 # else: tools/install-packages.sh run test   (packages/run.txt and packages/test.txt).
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets in build-fuzz and runs each for a bounded time on a copy of its
 # seed corpus, then prints the runs each one survived. Any crash, leak or mismatch fails.
 #   tools/run_fuzz.sh [seconds per target] [target...]     (default: 60 s, every target)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Batch mode under valgrind's memcheck on a sample of conversions: every mode, the glossary, a
 # UTF-16 source, broken multi-byte text, an empty file, a source of several blocks and failing
 # runs. Any memcheck error or definite leak fails; tools/valgrind.supp holds the system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The About box, laid out in a grid so that every language's texts fit.
 #include "views/about_dlg.h"
 

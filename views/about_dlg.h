@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The About box: icon, name and version, copyright line, and the home page and mail links.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The code page table of the Code translate view.
 #include "views/code_page_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The code pages the Code translate view offers, in list order.
 #pragma once
 

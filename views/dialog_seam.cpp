@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real dialogs: Qt's file dialogs and message boxes, captioned with the program's name.
 #include "views/dialog_seam.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every file dialog, message box and shell request of the window goes through here, so
 // tests can answer them instead of a person.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File reads and QSaveFile writes for the panes and the glossary editor.
 #include "views/file_io.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole-file reads and atomic writes, with a reason a person can read when they fail.
 #pragma once
 

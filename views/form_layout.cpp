@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The form layouts: 4-pixel side margins, a 1-pixel top margin, 24-pixel buttons at the
 // bottom, and for two panes a 40-pixel channel in the middle for the arrow buttons.
 #include "views/form_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the controls of the two-pane and one-pane views go for a given client size.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One load at a time, started and followed from the window's thread; the worker alone touches
 // g_glossary until its future reports the end.
 #include "views/glossary_load.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's glossary loads on a worker thread: a glossary of a million pairs, or a file of
 // blank lines, takes seconds to read and index, and the window must keep answering meanwhile.
 // While a load runs, g_glossary belongs to it; conversions wait for it on their own worker

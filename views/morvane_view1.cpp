@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Explain view: one read-only text that fills the view.
 #include "views/morvane_view1.h"
 

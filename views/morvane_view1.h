@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // View 1, Explain: the help text of the interface language, read-only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Code translate view: two code page lists, each pane shown in its list's code page.
 #include "views/morvane_view2.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // View 2, Code translate: text between any two code pages of the code page table.
 #pragma once
 

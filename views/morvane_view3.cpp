@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GB-BIG5 view. The glossary switch is read at every click, so a change in the glossary
 // view counts at once.
 #include "views/morvane_view3.h"

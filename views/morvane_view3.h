@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // View 3, GB-BIG5: GBK Simplified text on the left, BIG5 Traditional text on the right.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary settings view. The editor holds the whole file, so Save never drops lines,
 // and Save replaces the file atomically in the user's config folder.
 #include "views/morvane_view4.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // View 4, the glossary settings: the glossary file in an editor, its Save, and the switch
 // that turns the glossary on or off for the conversion views.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GBK Simplified/Traditional view: the chain without the code page step. The glossary
 // switch is read at every click.
 #include "views/morvane_view5.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // View 5, GBK Simplified/Traditional: both panes GBK, Simplified left, Traditional right.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Qt's text documents are reentrant, so one may be filled on a worker thread and then moved to
 // the pane's thread: the edit then only swaps documents instead of parsing the whole text.
 #include "views/pane_document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A pane's document built away from the pane: on a worker thread, then handed to the pane's
 // thread, so filling a big pane never holds up the window.
 #pragma once

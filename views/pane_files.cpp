@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pane file load and save. Files are read whole and saved atomically; a failure is
 // reported with the file's name and the system's reason.
 #include "views/pane_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Open file" and "Save as..." of the text panes, and the dialogs they ask.
 #pragma once
 

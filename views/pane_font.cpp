@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Choosing pane fonts from the font database's writing systems.
 #include "views/pane_font.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pane fonts: an installed font that covers a code page's script, 16 pixels high.
 #pragma once
 

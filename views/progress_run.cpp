@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The worker runs the work alone; the GUI thread only polls its share and passes on a cancel,
 // through atomics, so nothing else is shared while it runs.
 #include "views/progress_run.h"

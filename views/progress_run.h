@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Long work of the window on a worker thread, with the window repainting and a progress
 // dialog that can cancel it.
 #pragma once

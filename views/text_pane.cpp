@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text panes: bytes kept exactly until the user edits, so loading and saving a file, or
 // viewing it in another code page, never changes a byte that was not edited.
 #include "views/text_pane.h"

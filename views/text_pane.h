@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A text pane: an edit that holds its text as bytes of one code page.
 #pragma once
 

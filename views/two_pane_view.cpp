@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two-pane views: controls in the order of their tab chain, placed by the two-pane layout.
 #include "views/two_pane_view.h"
 

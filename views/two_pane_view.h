@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The base of the three two-pane views: panes, arrow buttons, Open file and Save as.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interface texts for Qt widgets. The file messages are the window's own: the shared tables
 // have no text that names a file and a reason.
 #include "views/ui_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interface texts as Qt strings: the language tables' texts, and the window's file messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the main frame asks of every view.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Builds Morvane's shipped glossary, GB-BIG5.txt, from OpenCC's phrase dictionaries.
 
 Writes GB-BIG5.txt (GBK bytes, CR LF lines) and glossary_log.txt (its figures) beside this

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Builds the Simplified/Traditional character table over GBK from OpenCC's dictionaries.
 
 Writes st_characters.inc (the table compiled into the engine), big5_counterparts.txt (the

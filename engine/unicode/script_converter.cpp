@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A conversion as OpenCC runs it: the text is cut into segments by maximum forward matching on
 // the segmentation dictionary (each match a segment, the text between matches one segment), then
 // each step of the chain rewrites every segment on its own, at each place taking the longest key

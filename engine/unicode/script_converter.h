@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Simplified/Traditional conversion of UTF-8 text with OpenCC's configurations (s2t, t2s,
 // s2tw, ...), streamed block by block. Text no dictionary touches passes byte for byte; each
 // broken UTF-8 sequence becomes U+FFFD.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dictionary as a trie over code points whose edges live in one hash table: a longest match
 // walks character by character and stops at the first text that no key starts with.
 #include "engine/unicode/script_dictionary.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One dictionary of a Unicode Simplified/Traditional conversion: UTF-8 keys, each with the one
 // text that replaces it, found longest key first as OpenCC finds them.
 #pragma once

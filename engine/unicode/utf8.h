@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 reading for the Unicode conversions: one character at a time, a broken sequence
 // measured as the Unicode standard's "maximal subpart" so that each becomes one U+FFFD.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 # Draws Morvane's application icon: writes morvane.svg (the scalable icon, also the source of the
 # PNGs from 32 px up) and morvane-small.svg (a bolder drawing for 16 to 24 px, where two Chinese
 # characters would melt into grey), then renders every hicolor PNG size from them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The batch command line's grammar: switches, numbers, quoted names, and what fails.
 #include "app/batch_args.h"
 

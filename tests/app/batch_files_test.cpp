@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where batch mode writes: descriptors named as files (/dev/stdout, /dev/fd/N, "-") written
 // where they stand, and a replaced file that keeps its owner, mode, attributes, hard links and
 // a name of any legal length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Batch streaming: files converted block by block at every block size give the whole-text
 // result, files larger than a block convert onto themselves, and the progress line's rules.
 #include "app/batch_stream.h"

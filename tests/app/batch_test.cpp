@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Batch mode end to end: files in a scratch folder, the destination's safety, exit statuses.
 #include "app/batch.h"
 

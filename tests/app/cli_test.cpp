@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The iconv-like command line: its option grammar as a table, then the built program end to
 // end (standard input and output, files, -o onto the source, -i, legacy encodings, pipes).
 #include "app/cli_args.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The manual page against the program: the code pages it lists are the ones batch mode converts.
 #include <fstream>
 #include <regex>

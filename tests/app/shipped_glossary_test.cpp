@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glossary shipped with Morvane: what batch mode does with it, and the generated file's
 // own rules (every line a pair, GBK words, BIG5-clean Traditional words, longest keys first);
 // and that GBK-to-BIG5 loses no character that BIG5 holds in another form.

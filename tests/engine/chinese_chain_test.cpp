@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chains: where the glossary runs against the mapping, and the GBK/BIG5 step.
 #include "engine/chinese_chain.h"
 

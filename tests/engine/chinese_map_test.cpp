@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tests of the character-by-character Simplified/Traditional mapping and its generated table.
 #include "engine/chinese_map.h"
 

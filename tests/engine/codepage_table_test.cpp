@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The table paths against plain iconv: every byte, every pair in several contexts, random
 // byte soup and every character of the Basic Multilingual Plane, for each table code page.
 #include "engine/codepage.h"

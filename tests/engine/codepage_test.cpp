@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code page conversion: known encodings, '?' policy, growth, marks, UTF-16 decoding, bad input.
 #include "engine/codepage.h"
 

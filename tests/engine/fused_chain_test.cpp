@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fused Chinese chains against running their steps one after another on plain iconv, on
 // every pair in context and on random GBK and BIG5 soup with invalid bytes.
 #include "engine/chinese_chain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which glossary file is read: the user's own once it exists, otherwise the shipped one.
 #include "engine/glossary_location.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which keys the walk may leave to the mapping: those whose replacement is what the mapping
 // writes for them, one step at a time, whether or not the BIG5 table follows it.
 #include "engine/glossary_quiet_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Glossary: the file format, first match in list order, and replacement at two-byte characters.
 #include "engine/glossary.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The heap asked for on large pages: a large buffer allocated afterwards lies in a region the
 // system marks for them, and allocations still work. A test program of its own, since the
 // allocator's settings last for the whole process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Prefaulting a buffer's pages leaves every byte of it, and of its neighbours, as it was.
 #include "engine/prefault.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random glossaries whose keys are mostly quiet (the replacement is the key as the mapping
 // writes it) and all of whole characters, two or more: the walk then decides keys only near
 // the ones that change the text. With texts that hold everything the walk steps differently

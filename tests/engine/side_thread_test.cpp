@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The side thread runs one task after another and hands back what a task throws.
 #include "engine/side_thread.h"
 

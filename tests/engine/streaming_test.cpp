@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Streaming: every conversion fed in pieces of every size gives the bytes of its steps run on
 // plain iconv over the whole text; and the chunked conversion with progress and stopping.
 #include "engine/conversion.h"

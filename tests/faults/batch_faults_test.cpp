@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Batch mode under injected faults: read errors, sources that change or stall while read, a
 // sparse source past 4 GiB, broken multi-byte text and hostile glossary files. Each one either
 // converts exactly or fails with a reason, leaving the destination as it was and no stray file.

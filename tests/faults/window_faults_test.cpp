@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's Open file, Save as, glossary Save and settings under injected faults: a full
 // device behind a link, read errors, a FIFO that stops early, broken multi-byte text, a target
 // past 4 GiB and damaged settings files. Whatever happens, nothing on disk is lost or replaced.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tests of the interface language tables, the start-up language rule and the string lookup.
 #include "lang/lang.h"
 #include "lang/string_ids.h"

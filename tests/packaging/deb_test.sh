@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package from the build tree into a scratch folder, checks its name, its
 # declared dependencies, its file list and its copyright file, unpacks it and runs the batch
 # mode of the program inside.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a scratch prefix and checks what a desktop user gets from it: the
 # program runs from there, and the menu entry, icons, AppStream data and manual are in place
 # and valid.

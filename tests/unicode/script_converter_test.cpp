@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Unicode Simplified/Traditional conversion: each configuration against OpenCC's answers,
 // characters no dictionary touches, broken UTF-8, every block cut, and OpenCC's own phrase
 // lists run through both converters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The conversion views: each direction with and without the glossary, the Code translate
 // lists and their memory, and the glossary view's editor, switch and Save.
 #include <QCheckBox>

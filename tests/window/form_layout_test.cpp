@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The form layouts, computed and as the views apply them to their controls.
 #include <QComboBox>
 #include <QLabel>

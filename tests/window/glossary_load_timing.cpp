@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the window fares while a big glossary loads: how long the frame takes to appear, the
 // longest the event loop went without turning, when the editor shows the glossary, and the
 // peak memory. A measurement, so not in ctest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main frame: the five views and switching between them, "mode", closing, Ctrl+A, the
 // About box, and a language switch that reaches every text, shown or hidden.
 #include <QAbstractButton>

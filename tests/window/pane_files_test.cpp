@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Open file and Save as on the panes: whole files, UTF-16 files, the overwrite question,
 // atomic saves and the messages that name a file that cannot be used.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How long a 16 MiB pane takes to convert and to show, and the longest the window stops
 // answering meanwhile; printed for people, never asserted, since the time depends on the
 // machine.

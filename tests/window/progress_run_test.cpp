@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Long work with the real progress dialog: keys typed as it appears never cancel the run, it
 // says what runs, its Cancel is no focused default, and a cancelled run says so.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Takes the README's screenshots from the real main window: each view with sample text, and
 // the About box. Run under a display (Xvfb):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/window/morvane_screenshots docs/screenshots

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings store: exact-size round trips, hand-typed values, and files that are not
 // what they should be.
 #include <QDir>

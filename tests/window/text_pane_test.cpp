@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text panes: bytes in and out, a change of code page, edits, dropped files, and documents
 // built on a worker thread.
 #include <QComboBox>

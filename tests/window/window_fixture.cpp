@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sandbox and the fake dialogs.
 #include "window_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the window tests: a private config folder with a small glossary, and
 // dialogs that answer as the test says.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 44-byte placement: its bytes, the minimised-on-close rule, and restoring it.
 #include <QtTest>
 

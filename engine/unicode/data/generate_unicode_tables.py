@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Builds the Unicode Simplified/Traditional tables from OpenCC's dictionaries and configurations.
 
 Writes opencc_tables.inc beside this script: every dictionary that the configurations below use,
