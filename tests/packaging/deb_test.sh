@@ -39,7 +39,7 @@ for file in usr/bin/morvane usr/libexec/morvane-window usr/share/applications/mo
     usr/share/metainfo/io.github.morvane.Morvane.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/morvane.svg \
     usr/share/icons/hicolor/48x48/apps/morvane.png usr/share/man/man1/morvane.1.gz \
-    usr/share/doc/morvane/copyright; do
+    usr/share/doc/morvane/copyright usr/share/bash-completion/completions/morvane; do
     grep -q " \./$file\$" "$scratch/contents" || fail "not in the package: $file"
 done
 

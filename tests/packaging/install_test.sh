@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0
 # Installs the build into a scratch prefix and checks what a desktop user gets from it: the
-# program runs from there, and the menu entry, icons, AppStream data and manual are in place
-# and valid.
+# program runs from there, and the menu entry, icons, AppStream data, manual and bash completion
+# are in place and valid.
 # Usage: install_test.sh BUILD_DIR VERSION SOURCE_DIR CMAKE
 set -eu
 build=$1 version=$2 source=$3 cmake=$4
@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 metainfo=share/metainfo/io.github.morvane.Morvane.metainfo.xml
 expected="bin/morvane libexec/morvane-window share/applications/morvane.desktop $metainfo
 share/icons/hicolor/scalable/apps/morvane.svg share/man/man1/morvane.1.gz
-share/doc/morvane/copyright"
+share/doc/morvane/copyright share/bash-completion/completions/morvane"
 for size in 16 22 24 32 48 64 128 256; do
     expected="$expected share/icons/hicolor/${size}x$size/apps/morvane.png"
 done
@@ -74,4 +74,10 @@ grep -q "^\.TH MORVANE 1 .*\"Morvane $version\"" "$scratch/morvane.1" ||
     fail "the manual's header does not name version $version"
 warnings=$(groff -man -ww -z "$scratch/morvane.1" 2>&1)
 [ -z "$warnings" ] || fail "the manual does not render cleanly: $warnings"
-echo "installed files, program, menu entry, AppStream data and manual: all fine"
+
+# The installed completion, sourced into bash, asks the installed program for its code pages.
+completion=$prefix/share/bash-completion/completions/morvane
+got=$(bash -c '. "$1"; COMP_WORDS=("$2" -f 6500); COMP_CWORD=2; _morvane; echo "${COMPREPLY[*]}"' \
+    sh "$completion" "$prefix/bin/morvane")
+[ "$got" = "65000 65001" ] || fail "the installed bash completion offers '$got' for -f 6500"
+echo "installed files, program, menu entry, AppStream data, manual and completion: all fine"
