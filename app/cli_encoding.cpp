@@ -2,9 +2,11 @@
 // Encodings by name or number for the command line, on glibc's iconv.
 #include "app/cli_encoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/codepage_iconv.h"
 
@@ -74,11 +76,11 @@ bool FindCliEncoding(const std::string& name, CliEncoding& encoding)
 std::string CliEncodingList()
 {
     std::string text = "Code page numbers and the encodings they stand for:\n";
-    for (int number = 0; number < 70000; ++number) {
-        const CodePageName* page = FindCodePage(number);
-        if (page != nullptr)
-            text += "  " + std::to_string(number) + "\t" + page->iconvName + "\n";
-    }
+    std::vector<CodePageName> pages(KnownCodePages().begin(), KnownCodePages().end());
+    std::sort(pages.begin(), pages.end(),
+              [](const CodePageName& a, const CodePageName& b) { return a.codePage < b.codePage; });
+    for (const CodePageName& page : pages)
+        text += "  " + std::to_string(page.codePage) + "\t" + page.iconvName + "\n";
     text += "Besides these, any name or alias that `iconv --list` shows, in any case "
             "(UTF-8, GBK, GB18030, BIG5, BIG5-HKSCS, SHIFT_JIS, EUC-JP, EUC-KR, CP1252, ...).\n";
     return text;

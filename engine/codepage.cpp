@@ -98,6 +98,8 @@ const CodePageName* FindCodePage(int codePage)
     return nullptr;
 }
 
+std::span<const CodePageName> KnownCodePages() { return kCodePageNames; }
+
 const char* IconvNameForCodePage(int codePage)
 {
     const CodePageName* entry = FindCodePage(codePage);

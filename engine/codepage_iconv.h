@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iconv.h>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ struct CodePageName {
 
 // The table entry of a code page number, or nullptr when none is known.
 const CodePageName* FindCodePage(int codePage);
+
+// Every code page number Morvane knows, in the table's order.
+std::span<const CodePageName> KnownCodePages();
 
 // The whole text through iconv at once, with the '?' policy of ConvertCodePage.
 bool ConvertCodePageWithIconv(Bytes& text, int fromCodePage, int toCodePage);
