@@ -66,39 +66,6 @@ class FileSink : public Sink {
     }
 };
 
-// One input's bytes, block by block.
-class Source {
-  public:
-    bool Open(const std::string& path, std::string& error)
-    {
-        if (path == "-")
-            return true;
-        useFile_ = true;
-        return file_.Open(path, error);
-    }
-    bool Read(std::string& block, std::string& error)
-    {
-        if (useFile_)
-            return file_.Read(block, kBlockSize, error);
-        block.resize(kBlockSize);
-        for (;;) {
-            const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
-            if (got >= 0) {
-                block.resize(static_cast<std::size_t>(got));
-                return true;
-            }
-            if (errno != EINTR) {
-                error = std::string("standard input: ") + std::strerror(errno);
-                return false;
-            }
-        }
-    }
-
-  private:
-    SourceFile file_;
-    bool useFile_ = false;
-};
-
 // Decoding, conversion and encoding of one input.
 class Pipeline {
   public:
@@ -229,7 +196,8 @@ void UsageError(const std::string& message)
 bool ConvertOne(const std::string& path, const CliOptions& options, const std::string& userPairs,
                 const CliEncoding& from, const CliEncoding& to, Sink& sink, std::string& error)
 {
-    Source source;
+    // "-" is standard input: SourceFile reads it from where it stands.
+    SourceFile source;
     if (!source.Open(path, error))
         return false;
     Pipeline pipeline;
@@ -239,7 +207,7 @@ bool ConvertOne(const std::string& path, const CliOptions& options, const std::s
     }
     std::string block, out;
     for (;;) {
-        if (!source.Read(block, error))
+        if (!source.Read(block, kBlockSize, error))
             return false;
         const bool last = block.empty();
         pipeline.Run(block, last, out);
