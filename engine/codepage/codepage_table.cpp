@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "engine/codepage/codepage_iconv.h"
+#include "engine/platform/built_once.h"
 
 namespace morvane {
 namespace {
@@ -140,29 +139,34 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const CodePageName& page) {
     return table;
 }
 
-// Builds each table once, on first use, whichever thread asks first.
-template <typename Table>
-const Table* Cached(int codePage, std::unique_ptr<Table> (*build)(const CodePageName&)) {
-    static std::mutex mutex;
-    static std::map<int, std::unique_ptr<Table>> tables;
-    if (std::find(std::begin(kTableCodePages), std::end(kTableCodePages), codePage) ==
-        std::end(kTableCodePages))
-        return nullptr;
-    const std::lock_guard lock(mutex);
-    auto found = tables.find(codePage);
-    if (found == tables.end())
-        found = tables.emplace(codePage, build(*FindCodePage(codePage))).first;
-    return found->second.get();
+// Made on first use, not at start: other objects' constructors may already need them.
+BuiltOnce<int, DecodeTable>& DecodeTables() {
+    static BuiltOnce<int, DecodeTable> tables;
+    return tables;
+}
+
+BuiltOnce<int, EncodeTable>& EncodeTables() {
+    static BuiltOnce<int, EncodeTable> tables;
+    return tables;
+}
+
+bool HasTable(int codePage) {
+    return std::find(std::begin(kTableCodePages), std::end(kTableCodePages), codePage) !=
+           std::end(kTableCodePages);
 }
 
 } // namespace
 
 const DecodeTable* DecodeTableFor(int codePage) {
-    return Cached<DecodeTable>(codePage, BuildDecodeTable);
+    if (!HasTable(codePage))
+        return nullptr;
+    return &DecodeTables().Get(codePage, [&] { return BuildDecodeTable(*FindCodePage(codePage)); });
 }
 
 const EncodeTable* EncodeTableFor(int codePage) {
-    return Cached<EncodeTable>(codePage, BuildEncodeTable);
+    if (!HasTable(codePage))
+        return nullptr;
+    return &EncodeTables().Get(codePage, [&] { return BuildEncodeTable(*FindCodePage(codePage)); });
 }
 
 } // namespace morvane

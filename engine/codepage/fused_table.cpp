@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
 
 #include "engine/chinese/chinese_map.h"
 #include "engine/codepage/codepage_table.h"
+#include "engine/platform/built_once.h"
 
 namespace morvane {
 namespace {
@@ -159,21 +158,21 @@ class FusedTableStage : public CarryingStage {
     unsigned char scratch_[3 * (kSlice + 2) + 8];
 };
 
+// Made on first use, not at start: other objects' constructors may already need it.
+BuiltOnce<std::tuple<int, int, const GbkMapTable*>, FusedTable>& FusedTables() {
+    static BuiltOnce<std::tuple<int, int, const GbkMapTable*>, FusedTable> tables;
+    return tables;
+}
+
 } // namespace
 
 const FusedTable* FusedTableFor(int fromCodePage, int toCodePage, const GbkMapTable* mapAfter) {
-    static std::mutex mutex;
-    static std::map<std::tuple<int, int, const GbkMapTable*>, std::unique_ptr<FusedTable>> tables;
     const DecodeTable* decode = DecodeTableFor(fromCodePage);
     const EncodeTable* encode = EncodeTableFor(toCodePage);
     if (decode == nullptr || encode == nullptr)
         return nullptr;
-    const std::lock_guard lock(mutex);
-    const auto key = std::make_tuple(fromCodePage, toCodePage, mapAfter);
-    auto found = tables.find(key);
-    if (found == tables.end())
-        found = tables.emplace(key, Build(*decode, *encode, mapAfter)).first;
-    return found->second.get();
+    return &FusedTables().Get(std::make_tuple(fromCodePage, toCodePage, mapAfter),
+                              [&] { return Build(*decode, *encode, mapAfter); });
 }
 
 unsigned char* TableQueue::Push(const FusedTable& table, std::uint8_t byte, unsigned char* out) {
@@ -234,16 +233,13 @@ namespace {
 template <class Entry, class EntryOf>
 const std::vector<Entry>& MadeOnce(const GbkMapTable& map, const FusedTable& table,
                                    EntryOf entryOf) {
-    static std::mutex mutex;
-    static std::map<std::pair<const GbkMapTable*, const FusedTable*>, std::vector<Entry>> made;
-    const std::lock_guard lock(mutex);
-    std::vector<Entry>& entries = made[{&map, &table}];
-    if (entries.empty()) {
-        entries.resize(65536);
+    static BuiltOnce<std::pair<const GbkMapTable*, const FusedTable*>, std::vector<Entry>> made;
+    return made.Get({&map, &table}, [&] {
+        auto entries = std::make_unique<std::vector<Entry>>(65536);
         for (std::size_t code = 0; code < 65536; ++code)
-            entries[code] = entryOf(code);
-    }
-    return entries;
+            (*entries)[code] = entryOf(code);
+        return entries;
+    });
 }
 
 } // namespace
