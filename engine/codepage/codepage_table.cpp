@@ -106,10 +106,8 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const CodePageName& page) {
 std::optional<std::uint32_t> Pack(const Probe& probe) {
     if (probe.flushed != 0 || probe.produced > 3)
         return std::nullopt;
-    std::uint32_t entry = static_cast<std::uint32_t>(probe.produced) << packed::kCountShift;
-    for (std::size_t i = 0; i < probe.produced; ++i)
-        entry |= static_cast<std::uint32_t>(probe.output[i]) << (8 * i);
-    return entry;
+    return packed::Make(probe.output,
+                        static_cast<unsigned>(probe.produced));
 }
 
 std::unique_ptr<EncodeTable> BuildEncodeTable(const CodePageName& page) {

@@ -33,6 +33,20 @@ inline std::uint32_t Count(std::uint32_t entry) {
 inline std::uint8_t Byte(std::uint32_t entry, unsigned i) {
     return (entry >> (8 * i)) & 0xFF;
 }
+// The entry of count bytes (0 to 3) taken from bytes, no flag set.
+inline std::uint32_t Make(const std::uint8_t* bytes, unsigned count) {
+    std::uint32_t entry = static_cast<std::uint32_t>(count) << kCountShift;
+    for (unsigned i = 0; i < count; ++i)
+        entry |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    return entry;
+}
+inline std::uint32_t One(std::uint8_t byte) {
+    return Make(&byte, 1);
+}
+inline std::uint32_t Two(std::uint8_t first, std::uint8_t second) {
+    const std::uint8_t bytes[2] = {first, second};
+    return Make(bytes, 2);
+}
 } // namespace packed
 
 // How iconv encodes every character of the Basic Multilingual Plane into one code page,

@@ -26,7 +26,7 @@ std::optional<std::uint32_t> MapPacked(std::uint32_t entry, const GbkMapTable& m
     if (count != 2 || !IsMapLead(first))
         return std::nullopt;
     const GbkCode mapped = map[first * 256 + packed::Byte(entry, 1)];
-    return (2u << packed::kCountShift) | (mapped >> 8) | ((mapped & 0xFFu) << 8);
+    return packed::Two(static_cast<std::uint8_t>(mapped >> 8), static_cast<std::uint8_t>(mapped & 0xFF));
 }
 
 // The packed bytes of a character; decoding a table code page never leaves the Basic
@@ -60,7 +60,7 @@ std::unique_ptr<FusedTable> Build(const DecodeTable& decode, const EncodeTable& 
         if (!entry)
             return nullptr;
         table->single[b] = *entry;
-        if (b < 0x80 && *entry != ((1u << packed::kCountShift) | b))
+        if (b < 0x80 && *entry != packed::One(static_cast<std::uint8_t>(b)))
             table->asciiUnchanged = false;
     }
     if (decode.pair.empty())
