@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Finds the glossary files to read: the shipped default, and the user's own pairs over it.
-#include "engine/glossary_location.h"
+#include "engine/glossary/glossary_location.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 
 namespace morvane {
 

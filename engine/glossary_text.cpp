@@ -3,7 +3,7 @@
 #include "engine/glossary_text.h"
 
 #include "engine/bytes.h"
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/unicode/utf8.h"
 
 namespace morvane {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-#include "engine/config_dir.h"
+#include "engine/platform/config_dir.h"
 
 namespace morvane {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Which glossary files are read: the shipped one, then the user's own, whose pairs win.
-#include "engine/glossary_location.h"
+#include "engine/glossary/glossary_location.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "settings/settings_store.h"
 #include "settings/shipped_glossary_setting.h"
 #include "views/glossary_load.h"
