@@ -3,8 +3,6 @@
 // which is replaced in one step at the end.
 #include "app/batch.h"
 
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "app/batch_args.h"
@@ -17,6 +15,7 @@
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_location.h"
 #include "lang/lang.h"
+#include "settings/shipped_glossary_setting.h"
 #include "lang/string_ids.h"
 
 namespace morvane {
@@ -84,10 +83,10 @@ BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary)
 {
     if (!UsesGlossary(args))
         return {};
-    const std::string path = GlossaryReadPath();
-    std::error_code missing;
-    if (!std::filesystem::exists(path, missing))
-        return {}; // neither the user's glossary nor a shipped one: no pairs to apply
+    // The user's pairs over the shipped ones, unless the settings leave the shipped ones out.
+    const bool withShipped = ReadShippedGlossarySwitch();
+    if (GlossaryReadPaths(withShipped).empty())
+        return {}; // no glossary at all: no pairs to apply
     const Conversion conversion = ConversionOf(args, glossary);
     const std::jthread tables([&] {
         try {
@@ -97,7 +96,7 @@ BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary)
         }
     });
     std::string error;
-    if (!glossary.LoadFile(path, &error))
+    if (!glossary.Load(withShipped, &error))
         return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_READ_GLOSSARY, {error}));
     PrepareGlossaryIndex(conversion); // while the tables are still being built
     return {};

@@ -17,6 +17,7 @@
 #include "app/cli_encoding.h"
 #include "engine/codepage/codepage.h"
 #include "engine/glossary/glossary.h"
+#include "engine/glossary/glossary_text.h"
 #include "engine/unicode/script_converter.h"
 #include "engine/unicode/utf8.h"
 
@@ -73,7 +74,8 @@ class Pipeline {
               const CliEncoding& to)
     {
         ScriptOptions scriptOptions;
-        scriptOptions.phrases = options.phrases;
+        // OpenCC's phrase lists are the phrases shipped for the Unicode conversions.
+        scriptOptions.phrases = options.phrases && options.shippedGlossary;
         scriptOptions.userPairs = userPairs;
         converter_ = ScriptConverter::Make(options.chinese, scriptOptions);
         if (!from.utf8)
@@ -108,23 +110,6 @@ class Pipeline {
     std::string decoded_, converted_;
 };
 
-// Whether text is whole UTF-8 with some character beyond ASCII: a glossary written that way.
-bool LooksLikeUtf8(std::string_view text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    bool wide = false;
-    while (p < end) {
-        char32_t cp = 0;
-        const int n = utf8::Decode(p, end, cp);
-        if (n < 0)
-            return false;
-        wide = wide || n > 1;
-        p += n;
-    }
-    return wide;
-}
-
 // Text through iconv at once, with the command line's replacements.
 std::string Transcode(const std::string& text, const char* encoding, bool decode)
 {
@@ -137,11 +122,12 @@ std::string Transcode(const std::string& text, const char* encoding, bool decode
     return out;
 }
 
-// The user's own glossary (never the shipped one, which would move the conversions away from
-// OpenCC's answers) as pairs for a conversion: Simplified keys for s2*, Traditional keys for
-// *2s and *2sp, none for the variant conversions. Empty when there is no such file. A file in
-// UTF-8 goes through GB18030, which holds every character and which the glossary reader steps
-// through as it steps through GBK.
+// The user's own glossary as pairs for a conversion, matched before OpenCC's dictionaries,
+// which stand for the shipped phrases here (the shipped GBK list, made from them, would only
+// move the conversions away from OpenCC's answers): Simplified keys for s2*, Traditional keys
+// for *2s and *2sp, none for the variant conversions. Empty when there is no such file. A file
+// in UTF-8 (IsUtf8Glossary) goes through GB18030, which holds every character and which the
+// glossary reader steps through as it steps through GBK; its byte order mark is no character.
 bool UserPairs(const std::string& conversion, std::string& pairs, std::string& error)
 {
     const bool toTraditional = conversion.rfind("s2", 0) == 0;
@@ -160,9 +146,10 @@ bool UserPairs(const std::string& conversion, std::string& pairs, std::string& e
     std::string bytes;
     if (!ReadWholeFile(path, bytes, error))
         return false;
-    const bool utf8 = LooksLikeUtf8(bytes);
+    const bool utf8 = IsUtf8Glossary(bytes);
     CGlossary glossary;
-    glossary.LoadText(utf8 ? Transcode(bytes, "GB18030", false) : bytes);
+    glossary.LoadGbkText(utf8 ? Transcode(std::string(WithoutUtf8Mark(bytes)), "GB18030", false)
+                              : bytes);
     std::string text;
     const std::uint32_t direction = toTraditional ? GLOSSARY_TO_TRADITIONAL : GLOSSARY_TO_SIMPLIFIED;
     for (std::size_t i = 0; i < glossary.Size(); ++i) {
@@ -233,6 +220,9 @@ std::string CliUsageText()
         "                          t2hk, hk2t (OpenCC's conversions of the same names)\n"
         "      --no-phrases        characters only, no phrase list\n"
         "      --no-glossary       leave the user's glossary (GB-BIG5.txt) out\n"
+        "      --no-shipped-glossary\n"
+        "                          the user's glossary without the phrases shipped with\n"
+        "                          Morvane (with -x, OpenCC's phrase lists: as --no-phrases)\n"
         "  -o, --output=FILE       write to FILE (replaced only when complete); default standard\n"
         "                          output\n"
         "  -i, --in-place          convert each FILE onto itself\n"

@@ -21,7 +21,8 @@ struct OptionRule {
 constexpr OptionRule kOptions[] = {
     {"from", 'f', Takes::Value},      {"to", 't', Takes::Value},
     {"chinese", 'x', Takes::Value},   {"no-phrases", 0, Takes::Nothing},
-    {"no-glossary", 0, Takes::Nothing}, {"output", 'o', Takes::Value},
+    {"no-glossary", 0, Takes::Nothing}, {"no-shipped-glossary", 0, Takes::Nothing},
+    {"output", 'o', Takes::Value},
     {"in-place", 'i', Takes::Nothing}, {"list", 'l', Takes::Nothing},
     {"help", 'h', Takes::Nothing},    {"version", 'V', Takes::Nothing},
 };
@@ -39,6 +40,8 @@ void Apply(const OptionRule& rule, const std::string& value, CliOptions& options
         options.phrases = false;
     else if (name == "no-glossary")
         options.glossary = false;
+    else if (name == "no-shipped-glossary")
+        options.shippedGlossary = false;
     else if (name == "output")
         options.output = value;
     else if (name == "in-place")

@@ -14,6 +14,7 @@ struct CliOptions {
     std::string chinese; // empty: no Simplified/Traditional conversion
     bool phrases = true;
     bool glossary = true;
+    bool shippedGlossary = true; // false: the user's glossary without the shipped phrases
     std::string output; // empty: standard output
     bool inPlace = false;
     bool list = false;

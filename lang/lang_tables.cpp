@@ -71,6 +71,8 @@ constexpr LangEntry kStringsEnglish[] = {
      "The settings were not saved: \"%s\" or its folder belongs to another user."},
     {IDS_GLOSSARY_TOO_LONG, "The glossary \"%s\" has %d lines, more than can be edited here. "
                             "Conversions use it; edit it with a text editor."},
+    {IDS_USE_SHIPPED_GLOSSARY, "Add the phrases shipped with Morvane"},
+    {IDS_SHOW_SHIPPED_GLOSSARY, "Shipped phrases"},
     {IDS_BATCH_NO_ARGUMENTS, "no arguments"},
     {IDS_BATCH_SLASH_WITHOUT_SWITCH, "a \"/\" names no switch"},
     {IDS_BATCH_UNKNOWN_SWITCH, "unknown switch %s"},
@@ -145,6 +147,8 @@ constexpr LangEntry kStringsSimplified[] = {
     {IDS_SETTINGS_NOT_OWNED, "设置未保存：\"%s\" 或其所在的文件夹属于其他用户。"},
     {IDS_GLOSSARY_TOO_LONG, "词汇对照表 \"%s\" 有 %d 行，超出此处可编辑的行数。"
                             "转换仍使用它；请用文本编辑器修改。"},
+    {IDS_USE_SHIPPED_GLOSSARY, "加入 Morvane 自带的词汇"},
+    {IDS_SHOW_SHIPPED_GLOSSARY, "自带词汇"},
     {IDS_BATCH_NO_ARGUMENTS, "没有参数"},
     {IDS_BATCH_SLASH_WITHOUT_SWITCH, "\"/\" 后面没有开关"},
     {IDS_BATCH_UNKNOWN_SWITCH, "未知的开关 %s"},
@@ -217,6 +221,8 @@ constexpr LangEntry kStringsTraditional[] = {
     {IDS_SETTINGS_NOT_OWNED, "設定未儲存：\"%s\" 或其所在的資料夾屬於其他使用者。"},
     {IDS_GLOSSARY_TOO_LONG, "詞彙對照表 \"%s\" 有 %d 行，超出此處可編輯的行數。"
                             "轉換仍使用它；請用文字編輯器修改。"},
+    {IDS_USE_SHIPPED_GLOSSARY, "加入 Morvane 內附的詞彙"},
+    {IDS_SHOW_SHIPPED_GLOSSARY, "內附詞彙"},
     {IDS_BATCH_NO_ARGUMENTS, "沒有參數"},
     {IDS_BATCH_SLASH_WITHOUT_SWITCH, "\"/\" 後面沒有開關"},
     {IDS_BATCH_UNKNOWN_SWITCH, "未知的開關 %s"},

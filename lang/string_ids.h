@@ -82,6 +82,9 @@ constexpr std::uint32_t IDS_SETTINGS_LINK = 61213;
 constexpr std::uint32_t IDS_SETTINGS_NOT_OWNED = 61214;
 // The glossary editor's note for a file of too many lines; "%s" the file, "%d" its lines.
 constexpr std::uint32_t IDS_GLOSSARY_TOO_LONG = 61215;
+// The glossary view's shipped phrases: the check box that adds them, the button that shows them.
+constexpr std::uint32_t IDS_USE_SHIPPED_GLOSSARY = 61216;
+constexpr std::uint32_t IDS_SHOW_SHIPPED_GLOSSARY = 61217;
 // Batch mode's one-line errors and the launcher's, printed before the usage text; "%s" takes
 // a switch, a word, a number or a file name with the system's reason, in order.
 constexpr std::uint32_t IDS_BATCH_NO_ARGUMENTS = 61220;

@@ -33,7 +33,9 @@ OnePaneRects ComputeOnePaneLayout(int W, int H, int h) {
     const int y1 = 1 + h + 4;
     OnePaneRects r;
     r.caption = QRect(4, 1, W - 8, h);
-    r.pane = QRect(4, y1, W - 8, (H - 28) - y1);
+    r.pane = QRect(4, y1, W - 8, (H - 56) - y1);
+    r.secondCheck = QRect(4, H - 52, W - 174, 24);
+    r.wideButton = QRect(W - 164, H - 52, 160, 24);
     r.check = QRect(4, H - 24, W - 90, 24);
     r.save = QRect(W - 84, H - 24, 80, 24);
     return r;

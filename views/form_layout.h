@@ -15,9 +15,10 @@ struct TwoPaneRects {
 // W, H: the client size; h1, h2: the current heights of the two top-row controls.
 TwoPaneRects ComputeTwoPaneLayout(int W, int H, int h1, int h2);
 
-// One pane across the width: a caption over it, a check box and Save under it.
+// One pane across the width: a caption over it; under it a row with a check box and a wide
+// button (the shipped glossary's), then a row with a check box and Save.
 struct OnePaneRects {
-    QRect caption, pane, check, save;
+    QRect caption, pane, secondCheck, wideButton, check, save;
 };
 OnePaneRects ComputeOnePaneLayout(int W, int H, int h);
 

@@ -16,6 +16,8 @@
 #include "engine/codepage/codepage.h"
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_location.h"
+#include "engine/glossary/glossary_text.h"
+#include "settings/shipped_glossary_setting.h"
 #include "views/file_io.h"
 
 namespace morvane {
@@ -37,21 +39,30 @@ QThreadPool& LoadThread() {
 
 std::shared_ptr<CGlossaryFile> Load(const CPaneLayout& layout) {
     auto file = std::make_shared<CGlossaryFile>();
-    file->path = QString::fromStdString(GlossaryReadPath());
+    // The editor holds the user's own pairs; the shipped ones join them in g_glossary only.
+    file->path = QString::fromStdString(GlossaryPath());
     g_glossary.Clear();
     const QFileInfo info(file->path);
     file->exists = info.exists();
-    if (!file->exists)
-        return file;
     // A device or FIFO in its place could feed the editor without end.
-    if (!info.isFile()) {
+    if (file->exists && !info.isFile()) {
         file->error = QStringLiteral("not a regular file");
         return file;
     }
     try {
-        if (!ReadFileBytes(file->path, file->bytes, file->error))
+        if (file->exists && !ReadFileBytes(file->path, file->bytes, file->error))
             return file;
-        // The editor shows the very bytes the conversions use.
+        std::string shipped;
+        if (const std::string path = ShippedGlossaryPath();
+            !path.empty() && ReadShippedGlossarySwitch()) {
+            std::string error;
+            if (!ReadGlossaryFile(path, shipped, &error)) {
+                file->error = QString::fromStdString(error);
+                return file;
+            }
+        }
+        // Read last, the user's pairs win over shipped pairs with the same key.
+        g_glossary.LoadText(shipped);
         g_glossary.LoadText(file->bytes);
         for (std::uint32_t direction : {GLOSSARY_TO_SIMPLIFIED, GLOSSARY_TO_TRADITIONAL})
             g_glossary.PreparedIndex(direction);
@@ -62,12 +73,13 @@ std::shared_ptr<CGlossaryFile> Load(const CPaneLayout& layout) {
         file->error = QString::fromLocal8Bit(std::strerror(ENOMEM));
         return file;
     }
+    file->codePage = IsUtf8Glossary(file->bytes) ? kCodePageUtf8 : kCodePageGbk;
     file->lines =
         static_cast<qsizetype>(std::count(file->bytes.begin(), file->bytes.end(), '\n')) + 1;
     file->tooManyLines = file->lines > kGlossaryEditorLines;
     try {
         if (!file->tooManyLines)
-            MakePaneContent(file->bytes, kCodePageGbk, layout, file->text);
+            MakePaneContent(file->bytes, file->codePage, layout, file->text);
     } catch (const std::bad_alloc&) {
         // The glossary is whole; only the editor cannot hold it.
         file->text = CPaneText();

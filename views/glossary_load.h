@@ -19,7 +19,7 @@ namespace morvane {
 
 // What a load found in the glossary file, for the glossary view's editor.
 struct CGlossaryFile {
-    QString path;        // the file read: GlossaryReadPath()
+    QString path;        // the user's own file, GlossaryPath()
     bool exists = false; // there was a file; when not, the glossary is empty and that is no error
     QString error;       // why it could not be read, or empty
     // More lines than the editor holds (kGlossaryEditorLines, or than memory allows): the
@@ -27,6 +27,7 @@ struct CGlossaryFile {
     qsizetype lines = 0;
     bool tooManyLines = false;
     Bytes bytes;    // its bytes as read
+    int codePage = 0; // theirs: GBK, or UTF-8 when IsUtf8Glossary says so
     CPaneText text; // the editor's text and document, made from the bytes
 };
 using GlossaryLoad = QFuture<std::shared_ptr<CGlossaryFile>>;
@@ -36,8 +37,9 @@ using GlossaryLoad = QFuture<std::shared_ptr<CGlossaryFile>>;
 // biggest glossaries people keep is allowed.
 constexpr qsizetype kGlossaryEditorLines = 2'000'000;
 
-// Empties g_glossary and loads it afresh from GlossaryReadPath() on a worker thread, indexed for
-// both directions, making the editor's text of it as layout says. A load still running is
+// Empties g_glossary and loads it afresh on a worker thread, the user's pairs over the shipped
+// ones (unless ReadShippedGlossarySwitch says no), indexed for both directions, making the
+// editor's text of the user's own file as layout says. A load still running is
 // waited for first. Call on the window's thread.
 GlossaryLoad StartGlossaryLoad(const CPaneLayout& layout);
 // The last load started (finished, or an empty future, when none runs); the window's thread.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The glossary settings view. The editor holds the whole file, so Save never drops lines,
-// and Save replaces the file atomically in the user's config folder.
+// The glossary settings view. The editor holds the whole of the user's file, so Save never
+// drops lines, and Save replaces the file atomically in the user's config folder. The shipped
+// phrases are never copied into it: they join the user's pairs when the glossary loads.
 #include "views/morvane_view4.h"
 
 #include <QApplication>
@@ -15,8 +16,10 @@
 #include "engine/codepage/codepage.h"
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_location.h"
+#include "engine/glossary/glossary_text.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
+#include "settings/shipped_glossary_setting.h"
 #include "views/dialog_seam.h"
 #include "views/file_io.h"
 #include "views/form_layout.h"
@@ -48,9 +51,20 @@ CMorvaneView4::CMorvaneView4(QWidget* parent) : CMorvaneViewBase(parent) {
     m_pEditor = new CTextPane(kCodePageGbk, this);
     m_pEditor->setObjectName(QStringLiteral("1002"));
     SetPaneFontReportOnce(m_pEditor, kCodePageGbk);
+    m_pShippedCheck = new QCheckBox(this);
+    m_pShippedCheck->setObjectName(QStringLiteral("61216"));
+    m_pShowShipped = new QPushButton(this);
+    m_pShowShipped->setObjectName(QStringLiteral("61217"));
+    m_pShowShipped->setCheckable(true);
+    m_pShipped = new CTextPane(kCodePageGbk, this);
+    m_pShipped->setReadOnly(true);
+    m_pShipped->hide();
+    SetPaneFontReportOnce(m_pShipped, kCodePageGbk);
 
     connect(m_pCheck, &QCheckBox::clicked, this, [this] { OnUseGlossary(); });
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSaveGlossary(); });
+    connect(m_pShippedCheck, &QCheckBox::clicked, this, [this] { OnUseShipped(); });
+    connect(m_pShowShipped, &QPushButton::clicked, this, [this] { OnShowShipped(); });
     connect(m_pEditor, &CTextPane::edited, this, [this] { OnGlossaryTextChange(); });
     connect(&m_load, &QFutureWatcherBase::finished, this, [this] { OnGlossaryLoaded(); });
     setFocusProxy(m_pEditor);
@@ -64,9 +78,10 @@ CMorvaneView4::~CMorvaneView4() {
 void CMorvaneView4::OnInitialUpdate() {
     m_bUseGlossary = ReadGlossarySwitch();
     m_pCheck->setChecked(m_bUseGlossary);
+    m_pShippedCheck->setChecked(ReadShippedGlossarySwitch());
 
-    // The glossary the conversions use: the user's, or until there is one the shipped one,
-    // which Save then copies into the user's file with the edits.
+    // The glossary the conversions use: the user's pairs over the shipped ones; the editor
+    // gets the user's file alone.
     m_bLoading = true;
     m_nTooLongLines = 0;
     m_pEditor->setReadOnly(true);
@@ -95,8 +110,12 @@ void CMorvaneView4::OnGlossaryLoaded() {
         m_pEditor->setReadOnly(false);
         if (!file->error.isEmpty())
             Dialogs().warning(window(), ReadErrorText(file->path, file->error));
-        else if (file->exists)
+        else if (file->exists) {
+            // A UTF-8 file is edited and saved as UTF-8: GBK lacks some of its characters.
+            if (file->codePage != m_pEditor->codePage())
+                m_pEditor->setCodePage(file->codePage);
             m_pEditor->setBytes(file->bytes, std::move(file->text));
+        }
     }
     // The editor keeps its own copy.
     file->bytes = Bytes();
@@ -109,6 +128,8 @@ void CMorvaneView4::Relabel() {
     m_pCaption->setText(LangText(IDS_LABEL_GLOSSARY));
     m_pCheck->setText(LangText(IDS_USE_GLOSSARY));
     m_pSave->setText(LangText(IDS_GLOSSARY_SAVE));
+    m_pShippedCheck->setText(LangText(IDS_USE_SHIPPED_GLOSSARY));
+    m_pShowShipped->setText(LangText(IDS_SHOW_SHIPPED_GLOSSARY));
     ShowEditorNote();
 }
 
@@ -137,6 +158,30 @@ void CMorvaneView4::OnUseGlossary() {
     }
 }
 
+void CMorvaneView4::OnUseShipped() {
+    if (!WriteSettingInt32(kShippedGlossarySetting, m_pShippedCheck->isChecked() ? 1 : 0)) {
+        if (const SettingsRefusal why = SettingsWriteRefusal(); why != SettingsRefusal::kNone)
+            Dialogs().warning(window(), SettingsRefusalText(why));
+    }
+    // Conversions wait for this load; the editor is not its business.
+    StartGlossaryLoad(PaneLayoutOf(m_pEditor));
+}
+
+void CMorvaneView4::OnShowShipped() {
+    const bool show = m_pShowShipped->isChecked();
+    if (show && m_pShipped->bytes().empty()) {
+        std::string bytes, error;
+        if (const std::string path = ShippedGlossaryPath();
+            !path.empty() && !ReadGlossaryFile(path, bytes, &error))
+            Dialogs().warning(window(), QString::fromStdString(error));
+        if (IsUtf8Glossary(bytes))
+            m_pShipped->setCodePage(kCodePageUtf8);
+        m_pShipped->setBytes(bytes);
+    }
+    m_pShipped->setVisible(show);
+    m_pEditor->setVisible(!show);
+}
+
 void CMorvaneView4::OnGlossaryTextChange() {
     if (m_bModified)
         return;
@@ -162,7 +207,7 @@ void CMorvaneView4::OnSaveGlossary() {
         // The file on disk is what the conversions use, saved or not.
         g_glossary.Clear();
         try {
-            g_glossary.Load();
+            g_glossary.Load(ReadShippedGlossarySwitch());
             for (std::uint32_t direction : {GLOSSARY_TO_SIMPLIFIED, GLOSSARY_TO_TRADITIONAL})
                 g_glossary.PreparedIndex(direction);
         } catch (const std::bad_alloc&) {
@@ -186,8 +231,11 @@ void CMorvaneView4::resizeEvent(QResizeEvent* event) {
     const OnePaneRects r = ComputeOnePaneLayout(width(), height(), m_pCaption->height());
     m_pCaption->setGeometry(r.caption);
     m_pEditor->setGeometry(r.pane);
+    m_pShipped->setGeometry(r.pane);
     m_pCheck->setGeometry(r.check);
     m_pSave->setGeometry(r.save);
+    m_pShippedCheck->setGeometry(r.secondCheck);
+    m_pShowShipped->setGeometry(r.wideButton);
 }
 
 } // namespace morvane

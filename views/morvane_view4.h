@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// View 4, the glossary settings: the glossary file in an editor, its Save, and the switch
-// that turns the glossary on or off for the conversion views.
+// View 4, the glossary settings: the user's own glossary file in an editor, its Save, the
+// switch that turns the glossary on or off for the conversion views, and the shipped phrases:
+// a switch that adds them under the user's pairs, and a read-only look at them.
 #pragma once
 
 #include <QFutureWatcher>
@@ -28,6 +29,9 @@ class CMorvaneView4 : public CMorvaneViewBase {
     CTextPane* Editor() const { return m_pEditor; }
     QCheckBox* UseGlossaryBox() const { return m_pCheck; }
     QPushButton* SaveButton() const { return m_pSave; }
+    QCheckBox* UseShippedBox() const { return m_pShippedCheck; }
+    QPushButton* ShowShippedButton() const { return m_pShowShipped; }
+    CTextPane* ShippedPane() const { return m_pShipped; }
 
     // Reads the switch and starts loading the glossary in use, for the conversions and into
     // the editor; the editor stays read-only until the load ends.
@@ -39,6 +43,11 @@ class CMorvaneView4 : public CMorvaneViewBase {
 
     // Stores the check box as "GBTAB" at once.
     void OnUseGlossary();
+    // Stores the shipped phrases' check box at once and reloads the glossary the conversions
+    // use; the editor keeps its text.
+    void OnUseShipped();
+    // Shows the shipped phrases, read-only, in the editor's place, or the editor again.
+    void OnShowShipped();
     // Writes the editor's text to the user's glossary file and reloads the glossary, on a
     // worker thread with progress.
     void OnSaveGlossary();
@@ -58,7 +67,10 @@ class CMorvaneView4 : public CMorvaneViewBase {
     QString m_tooLongFile;   // the glossary file, when it has too many lines for the editor
     qsizetype m_nTooLongLines = 0;
     QCheckBox* m_pCheck;
+    QCheckBox* m_pShippedCheck;
     QPushButton* m_pSave;
+    QPushButton* m_pShowShipped;
+    CTextPane* m_pShipped; // the shipped phrases, filled when first shown
     QLabel* m_pCaption;
     CTextPane* m_pEditor;
     QFutureWatcher<std::shared_ptr<CGlossaryFile>> m_load;

@@ -12,6 +12,7 @@
 
 #include "engine/platform/config_dir.h"
 #include "engine/glossary/glossary_location.h"
+#include "engine/glossary/glossary_text.h"
 #include "engine/platform/prefault.h"
 
 namespace morvane {
@@ -66,9 +67,35 @@ const std::string& ReplacementOf(const GlossaryEntry& entry, std::uint32_t direc
 
 std::string GlossaryPath() { return ConfigDir() + "/GB-BIG5.txt"; }
 
-bool CGlossary::Load(std::string* error) { return LoadFile(GlossaryReadPath(), error); }
+bool CGlossary::Load(bool withShipped, std::string* error)
+{
+    // Every file is read before any pair is added, so a failure leaves the list as it was.
+    const std::vector<std::string> paths = GlossaryReadPaths(withShipped);
+    std::vector<std::string> contents(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!ReadGlossaryFile(paths[i], contents[i], error))
+            return false;
+    if (paths.empty()) {
+        // Loading nothing is a failure the caller can tell from an empty file.
+        if (error != nullptr)
+            *error = GlossaryPath() + ": " + std::strerror(ENOENT);
+        return false;
+    }
+    for (const std::string& text : contents)
+        LoadText(text);
+    return true;
+}
 
 bool CGlossary::LoadFile(const std::string& path, std::string* error)
+{
+    std::string contents;
+    if (!ReadGlossaryFile(path, contents, error))
+        return false;
+    LoadText(contents);
+    return true;
+}
+
+bool ReadGlossaryFile(const std::string& path, std::string& contents, std::string* error)
 {
     // A device or FIFO could feed bytes without end or block: only a regular file is read.
     struct stat info {};
@@ -85,7 +112,7 @@ bool CGlossary::LoadFile(const std::string& path, std::string* error)
     }
     // Read in one go into room for the whole file: a glossary of many pairs loads at every start.
     const auto room = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1;
-    std::string contents;
+    contents.clear();
     ReserveAtOnce(contents, room);
     contents.resize(room);
     file.read(contents.data(), static_cast<std::streamsize>(contents.size()));
@@ -100,7 +127,6 @@ bool CGlossary::LoadFile(const std::string& path, std::string* error)
             *error = path + ": " + std::strerror(errno);
         return false;
     }
-    LoadText(contents);
     return true;
 }
 
@@ -150,6 +176,16 @@ template <class Pair> void ForEachPair(std::string_view fileBytes, const Pair& p
 } // namespace
 
 void CGlossary::LoadText(std::string_view fileBytes)
+{
+    if (IsUtf8Glossary(fileBytes)) {
+        const std::string gbk = Utf8GlossaryToGbk(fileBytes);
+        LoadGbkText(gbk);
+        return;
+    }
+    LoadGbkText(fileBytes);
+}
+
+void CGlossary::LoadGbkText(std::string_view fileBytes)
 {
     // Room for the pairs at once rather than growing pair by pair; counted first, so that lines
     // without a pair (blank, headings, empty words) take none.

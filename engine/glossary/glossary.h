@@ -26,17 +26,24 @@ struct GlossaryEntry {
 // The glossary file's place: $XDG_CONFIG_HOME/Morvane/GB-BIG5.txt (~/.config/Morvane/...).
 std::string GlossaryPath();
 
+// Reads a glossary file's bytes whole into contents. False, with error (if given) saying why,
+// when it cannot be read or is not a regular file.
+bool ReadGlossaryFile(const std::string& path, std::string& contents, std::string* error);
+
 // The list of pairs. The pair added last comes first in list order; at each position
 // the first pair in list order whose key matches wins.
 class CGlossary {
   public:
-    // Adds the pairs of GlossaryReadPath() without clearing first. Returns false, list as it
-    // was, when the file cannot be read; error (if given) then says why.
-    bool Load(std::string* error = nullptr);
-    // The same from any file.
+    // Adds the pairs of the files GlossaryReadPaths(withShipped) names, without clearing
+    // first: the user's pairs come first in list order, the shipped ones after them. Returns
+    // false, list as it was, when a file cannot be read; error (if given) then says why.
+    bool Load(bool withShipped, std::string* error = nullptr);
+    // The same from any one file.
     bool LoadFile(const std::string& path, std::string* error = nullptr);
-    // Adds the pairs of a glossary file's bytes.
+    // Adds the pairs of a glossary file's bytes, GBK or UTF-8 (IsUtf8Glossary).
     void LoadText(std::string_view fileBytes);
+    // Adds the pairs of glossary bytes taken as GBK whatever they look like.
+    void LoadGbkText(std::string_view gbkBytes);
     // Empties the list.
     void Clear();
     // Puts a pair at the front of the list. A pair with an empty key for a direction is

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Finds the glossary file to read: the user's copy first, then the shipped default.
+// Finds the glossary files to read: the shipped default, and the user's own pairs over it.
 #include "engine/glossary/glossary_location.h"
 
 #include <cstdlib>
@@ -47,16 +47,20 @@ std::string ShippedGlossaryPath()
     return {};
 }
 
-std::string GlossaryReadPath()
+std::vector<std::string> GlossaryReadPaths(bool withShipped)
 {
-    const std::string own = GlossaryPath();
+    std::vector<std::string> paths;
+    if (withShipped) {
+        if (std::string shipped = ShippedGlossaryPath(); !shipped.empty())
+            paths.push_back(std::move(shipped));
+    }
+    std::string own = GlossaryPath();
     std::error_code error;
     // Any entry at the user's path counts: a file there that cannot be read should fail the
-    // load, not quietly give the shipped pairs instead.
+    // load, not quietly leave the user's pairs out.
     if (fs::exists(own, error))
-        return own;
-    const std::string shipped = ShippedGlossaryPath();
-    return shipped.empty() ? own : shipped;
+        paths.push_back(std::move(own));
+    return paths;
 }
 
 } // namespace morvane

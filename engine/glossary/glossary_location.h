@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// Which glossary file Morvane reads: the user's own, or the one shipped with Morvane.
+// Which glossary files Morvane reads: the user's own, and the one shipped with Morvane.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace morvane {
 
@@ -13,9 +14,10 @@ namespace morvane {
 // run from its build folder.
 std::string ShippedGlossaryPath();
 
-// The file to read the glossary from: the user's GlossaryPath() once it exists, which is then
-// the only one read; otherwise the shipped glossary; when there is none either, GlossaryPath()
-// (whose load then finds nothing).
-std::string GlossaryReadPath();
+// The files the glossary is made of, in the order they are read: the shipped glossary (when
+// withShipped and there is one), then the user's GlossaryPath() when anything is there (an
+// entry that cannot be read must fail the load, not be passed over). Pairs read later win,
+// so the user's pairs go before shipped pairs with the same key.
+std::vector<std::string> GlossaryReadPaths(bool withShipped);
 
 } // namespace morvane

@@ -5,6 +5,7 @@
 #include "engine/chinese/chinese_map.h"
 #include "engine/codepage/codepage.h"
 #include "engine/codepage/codepage_iconv.h"
+#include "engine/conversion.h"
 #include "engine/glossary/glossary.h"
 
 namespace morvane {

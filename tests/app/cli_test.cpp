@@ -29,6 +29,8 @@ std::string Describe(const CliOptions& o)
         text += " no-phrases";
     if (!o.glossary)
         text += " no-glossary";
+    if (!o.shippedGlossary)
+        text += " no-shipped";
     if (!o.output.empty())
         text += " o=" + o.output;
     if (o.inPlace)
@@ -53,6 +55,7 @@ const GrammarCase kGrammar[] = {
     {{"-li"}, "from=UTF-8 to=UTF-8 x= i l"},
     {{"a", "-x", "t2s", "b", "-o", "out"}, "from=UTF-8 to=UTF-8 x=t2s o=out [a] [b]"},
     {{"--chin=s2t", "--no-p", "--no-g"}, "from=UTF-8 to=UTF-8 x=s2t no-phrases no-glossary"},
+    {{"--no-shipped-glossary", "--no-s"}, "from=UTF-8 to=UTF-8 x= no-shipped"},
     {{"-", "--", "-x", "--to"}, "from=UTF-8 to=UTF-8 x= [-] [-x] [--to]"},
     {{"--output=", "--in-place"}, "from=UTF-8 to=UTF-8 x= i"},
     {{"-h"}, "from=UTF-8 to=UTF-8 x= h"},
@@ -175,6 +178,21 @@ TEST_F(Cli, TheUsersGlossaryComesBeforeOpenCCsPhrases)
     // A UTF-8 file is read as UTF-8, with characters GBK lacks.
     Write("config/Morvane/GB-BIG5.txt", "头发>頭發😀\n𠮷>吉\n");
     EXPECT_EQ(Morvane("-x s2t", "头发𠮷").out, "頭發😀吉");
+    // A byte order mark is no part of the first key.
+    Write("config/Morvane/GB-BIG5.txt", "\xEF\xBB\xBF头发>頭發😀\n");
+    EXPECT_EQ(Morvane("-x s2t", "头发").out, "頭發😀");
+}
+
+TEST_F(Cli, NoShippedGlossaryKeepsTheUsersPairsOverTheCharactersAlone)
+{
+    // OpenCC's phrase lists are what ships for the Unicode conversions.
+    std::filesystem::create_directories(Path("config/Morvane"));
+    Write("config/Morvane/GB-BIG5.txt", "软件>軟體\n");
+    EXPECT_EQ(Morvane("-x s2t", "头发软件").out, "頭髮軟體");
+    EXPECT_EQ(Morvane("-x s2t --no-shipped-glossary", "头发软件").out, "頭發軟體");
+    EXPECT_EQ(Morvane("-x s2t --no-shipped-glossary", "头发软件").out,
+              Morvane("-x s2t --no-phrases", "头发软件").out);
+    EXPECT_EQ(Morvane("-x s2t --no-shipped-glossary --no-glossary", "头发软件").out, "頭發軟件");
 }
 
 TEST_F(Cli, UsageErrorsSayOneLineAndPointToHelp)

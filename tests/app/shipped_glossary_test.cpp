@@ -17,6 +17,7 @@
 #include "engine/chinese/chinese_chain.h"
 #include "engine/chinese/chinese_map.h"
 #include "engine/glossary/glossary.h"
+#include "settings/shipped_glossary_setting.h"
 #include "tests/test_text.h"
 
 namespace morvane {
@@ -92,6 +93,77 @@ TEST_F(ShippedGlossary, BatchModeUsesItWhenTheUserHasNone)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Convert(MORVANE_BINARY, c.switches, c.source), c.expected) << c.switches;
+}
+
+TEST_F(ShippedGlossary, TheUsersPairsGoBeforeItAndTheSettingLeavesItOut)
+{
+    // A user's file of two pairs once shut the whole shipped list out, and 头发 became 頭發.
+    struct Case {
+        const char* name;
+        const char* settings; // Morvane.conf, or null for none
+        const char* switches;
+        std::string source;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"two pairs of the user's", nullptr, "/B /T", Gbk("头发软件干燥"), Big5("頭髮軟體乾爽")},
+        {"the other way", nullptr, "/G /T", Big5("頭髮軟體乾爽"), Gbk("头发软件干燥")},
+        {"shipped on", "[General]\nGBSHIPPED=@ByteArray(\\x1\\0\\0\\0)\n", "/B /T",
+         Gbk("头发软件干燥"), Big5("頭髮軟體乾爽")},
+        {"shipped off as the window stores it", "[General]\nGBSHIPPED=@ByteArray(\\0\\0\\0\\0)\n",
+         "/B /T", Gbk("头发软件干燥"), Big5("頭發軟體乾爽")},
+        {"shipped off typed by hand", "GBSHIPPED=0\n", "/B /T", Gbk("头发软件干燥"),
+         Big5("頭發軟體乾爽")},
+        {"shipped off, the other way", "GBSHIPPED=0\n", "/G /T", Big5("頭髮軟體乾爽"),
+         Gbk("头发软件干燥")},
+        {"another group's key", "[Other]\nGBSHIPPED=0\n", "/B /T", Gbk("头发软件干燥"),
+         Big5("頭髮軟體乾爽")},
+    };
+    fs::create_directories(dir / "config" / "Morvane");
+    // 干燥 becomes 乾爽, where the shipped list has 乾燥: the user's pairs win on the same key.
+    std::ofstream(dir / "config" / "Morvane" / "GB-BIG5.txt", std::ios::binary)
+        << Gbk("软件<>軟體\r\n干燥<>乾爽\r\n");
+    for (const Case& c : cases) {
+        fs::remove(dir / "config" / "Morvane" / "Morvane.conf");
+        if (c.settings != nullptr)
+            std::ofstream(dir / "config" / "Morvane" / "Morvane.conf") << c.settings;
+        EXPECT_EQ(Convert(MORVANE_BINARY, c.switches, c.source), c.expected) << c.name;
+    }
+}
+
+TEST(ShippedGlossarySwitch, ReadsTheSettingAsTheWindowStoresItOrAsTyped)
+{
+    struct Case {
+        const char* file; // null: no settings file
+        bool on;
+    };
+    const Case cases[] = {
+        {nullptr, true},
+        {"", true},
+        {"[General]\nGBSHIPPED=@ByteArray(\\0\\0\\0\\0)\n", false},
+        {"[General]\r\nGBSHIPPED=@ByteArray(\\x1\\0\\0\\0)\r\n", true},
+        {"[General]\nGBSHIPPED=\"@ByteArray(\\0\\0\\0\\0)\"\n", false},
+        {"GBSHIPPED = 0\n", false},
+        {"GBSHIPPED=0x0\n", false},
+        {"GBSHIPPED=2\n", true},
+        {"GBSHIPPED=@ByteArray(\\0\\0\\0)\n", true},  // three bytes: not a value of ours
+        {"GBSHIPPED=no\n", true},
+        {"GBSHIPPED=0\nGBSHIPPED=1\n", true},           // the last one counts
+        {"[Other]\nGBSHIPPED=0\n", true},
+        {"[Other]\nx=1\n[General]\nGBSHIPPED=0\n", false},
+        {"GBTAB=0\n", true},
+    };
+    const fs::path config = fs::path(testing::TempDir()) / "shipped_switch";
+    fs::create_directories(config / "Morvane");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    for (const Case& c : cases) {
+        fs::remove(config / "Morvane" / "Morvane.conf");
+        if (c.file != nullptr)
+            std::ofstream(config / "Morvane" / "Morvane.conf", std::ios::binary) << c.file;
+        EXPECT_EQ(ReadShippedGlossarySwitch(), c.on) << (c.file ? c.file : "(none)");
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(config);
 }
 
 TEST_F(ShippedGlossary, AnInstalledProgramReadsItFromItsShareFolder)

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// Which glossary file is read: the user's own once it exists, otherwise the shipped one.
+// Which glossary files are read: the shipped one, then the user's own, whose pairs win.
 #include "engine/glossary/glossary_location.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,36 +84,56 @@ class GlossaryLocation : public testing::Test {
 TEST_F(GlossaryLocation, WithoutTheUsersFileTheShippedOneIsRead)
 {
     EXPECT_EQ(ShippedGlossaryPath(), shippedFile().string());
-    EXPECT_EQ(GlossaryReadPath(), shippedFile().string());
+    EXPECT_EQ(GlossaryReadPaths(true), std::vector<std::string>{shippedFile().string()});
 
     CGlossary glossary;
-    ASSERT_TRUE(glossary.Load());
+    ASSERT_TRUE(glossary.Load(true));
     EXPECT_EQ(glossary.Size(), 2u);
     EXPECT_EQ(ToTraditional(glossary, "软件头发"), "軟體頭髮");
 }
 
-TEST_F(GlossaryLocation, TheUsersFileOnceItExistsIsTheOnlyOneRead)
+TEST_F(GlossaryLocation, TheUsersPairsComeFirstAndTheShippedOnesFollow)
 {
-    // Even an empty file of the user's shuts the shipped pairs out: deleting every line in
-    // the editor must not bring them back.
+    // A user's file of a pair or two must not shut the shipped pairs out (头发 stays 頭髮),
+    // an empty one neither; a user's pair wins over a shipped pair with the same key; and
+    // without the shipped list only the user's pairs are read.
     struct Case {
         const char* userText;
+        bool withShipped;
         std::size_t pairs;
         const char* converted;
     };
     const Case cases[] = {
-        {"中国>中國\r\n", 1, "软件头发中國"},
-        {"", 0, "软件头发中国"},
-        {"[Mine]\r\n头发>頭发\r\n", 1, "软件頭发中国"},
+        {"中国>中國\r\n干燥>乾燥\r\n", true, 4, "軟體頭髮中國"},
+        {"", true, 2, "軟體頭髮中国"},
+        {"[Mine]\r\n头发>頭发\r\n", true, 3, "軟體頭发中国"},
+        {"头发>頭发\r\n头发>頭髮X\r\n", true, 4, "軟體頭髮X中国"}, // the user's last line wins
+        {"中国>中國\r\n", false, 1, "软件头发中國"},
+        {"", false, 0, "软件头发中国"},
     };
     for (const Case& c : cases) {
         Write(userFile(), Gbk(c.userText));
-        EXPECT_EQ(GlossaryReadPath(), userFile().string()) << c.userText;
+        std::vector<std::string> expected{userFile().string()};
+        if (c.withShipped)
+            expected.insert(expected.begin(), shippedFile().string());
+        EXPECT_EQ(GlossaryReadPaths(c.withShipped), expected) << c.userText;
         CGlossary glossary;
-        ASSERT_TRUE(glossary.Load()) << c.userText;
+        ASSERT_TRUE(glossary.Load(c.withShipped)) << c.userText;
         EXPECT_EQ(glossary.Size(), c.pairs) << c.userText;
         EXPECT_EQ(ToTraditional(glossary, "软件头发中国"), c.converted) << c.userText;
     }
+}
+
+TEST_F(GlossaryLocation, AUsersFileThatCannotBeReadFailsTheLoadAndAddsNothing)
+{
+    // The shipped pairs are not added alone when the user's own cannot be read.
+    fs::create_directories(userFile());
+    EXPECT_EQ(GlossaryReadPaths(true).back(), userFile().string());
+    CGlossary glossary;
+    std::string error;
+    EXPECT_FALSE(glossary.Load(true, &error));
+    EXPECT_NE(error.find("GB-BIG5.txt"), std::string::npos) << error;
+    EXPECT_EQ(glossary.Size(), 0u);
 }
 
 TEST_F(GlossaryLocation, ADataFolderWithoutTheFileMeansNoShippedGlossary)
@@ -121,10 +142,10 @@ TEST_F(GlossaryLocation, ADataFolderWithoutTheFileMeansNoShippedGlossary)
     // without the shipped glossary even from the build folder.
     dataDir.Set((root / "empty").string());
     EXPECT_EQ(ShippedGlossaryPath(), "");
-    EXPECT_EQ(GlossaryReadPath(), GlossaryPath());
+    EXPECT_TRUE(GlossaryReadPaths(true).empty());
 
     CGlossary glossary;
-    EXPECT_FALSE(glossary.Load());
+    EXPECT_FALSE(glossary.Load(true));
     EXPECT_EQ(glossary.Size(), 0u);
 }
 
@@ -141,7 +162,7 @@ TEST_F(GlossaryLocation, FromTheBuildFolderTheSourceTreesFileIsShipped)
         const std::string shipped = ShippedGlossaryPath();
         ASSERT_FALSE(shipped.empty()) << "unset " << unset;
         EXPECT_TRUE(fs::equivalent(shipped, source)) << shipped;
-        EXPECT_EQ(GlossaryReadPath(), shipped);
+        EXPECT_EQ(GlossaryReadPaths(true), std::vector<std::string>{shipped});
     }
 }
 

@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "engine/chinese/chinese_chain.h"
 #include "engine/reference/plain_chain.h"
+#include "engine/codepage/codepage.h"
+#include "engine/glossary/glossary_text.h"
 #include "tests/test_text.h"
 
 namespace morvane {
@@ -206,7 +209,7 @@ TEST(Glossary, LoadAddsWithoutClearingAndReadsTheConfigFolder)
     EXPECT_EQ(GlossaryPath(), dir + "/Morvane/GB-BIG5.txt");
     CGlossary glossary;
     glossary.Add(Gbk("中"), "X", GLOSSARY_TO_TRADITIONAL);
-    EXPECT_TRUE(glossary.Load());
+    EXPECT_TRUE(glossary.Load(false));
     EXPECT_EQ(glossary.Size(), 2u);
     unsetenv("XDG_CONFIG_HOME");
 }
@@ -404,6 +407,84 @@ TEST(Glossary, ApplyPrefixStopsOnlyWhereAKeyCouldRunOn)
     out.clear();
     EXPECT_EQ(glossary.ApplyPrefix(text, true, GLOSSARY_TO_TRADITIONAL, out), text.size());
     EXPECT_EQ(out, text);
+}
+
+// A glossary file in UTF-8 is read as UTF-8; the GBK files of old are read as before.
+TEST(GlossaryFileEncoding, Utf8FilesAreTakenToGbkAndGbkFilesStayGbk)
+{
+    struct Case {
+        const char* name;
+        std::string fileBytes;
+        bool utf8;
+        std::size_t pairs;
+        const char* converted; // 头发中国软件 through the Traditional direction
+    };
+    const std::string pairs = "头发>頭髮\n中国>中國\n";
+    const Case cases[] = {
+        {"UTF-8", pairs, true, 2, "頭髮中國软件"},
+        {"UTF-8 with its byte order mark", "\xEF\xBB\xBF" + pairs, true, 2, "頭髮中國软件"},
+        {"UTF-8, CR LF", "头发>頭髮\r\n中国>中國", true, 2, "頭髮中國软件"},
+        // A pair GBK cannot hold is left out; the rest of the file is not.
+        {"UTF-8, a line GBK lacks", "软件>軟體😀\n" + pairs, true, 2, "頭髮中國软件"},
+        {"GBK", Gbk(pairs), false, 2, "頭髮中國软件"},
+        {"GBK, a lone lead byte at the end", Gbk(pairs) + "\xB7", false, 2, "頭髮中國软件"},
+        // A mark and then bytes that are no UTF-8: that line is left out, not misread.
+        {"a mark before GBK", "\xEF\xBB\xBF" + Gbk("软件>軟體\n"), true, 0, "头发中国软件"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsUtf8Glossary(c.fileBytes), c.utf8) << c.name;
+        CGlossary glossary;
+        glossary.LoadText(c.fileBytes);
+        EXPECT_EQ(glossary.Size(), c.pairs) << c.name;
+        Bytes out;
+        glossary.ApplyToTraditional(Gbk("头发中国软件"), out);
+        EXPECT_EQ(test::Utf8(out, kCodePageGbk), c.converted) << c.name;
+    }
+}
+
+// Shipped pairs then the user's are one glossary of both files in turn: the walk's limits on
+// work, held for any one file, hold for the two.
+TEST(Glossary, TwoFilesLoadAsOneFileOfBothInTurn)
+{
+    const std::string shipped = Gbk("[Shipped]\r\n头发>頭髮\r\n中国>中國\r\n国家<>國家");
+    const std::string user = Gbk("头发>頭发\r\n中>X\n");
+    CGlossary apart, together;
+    apart.LoadText(shipped);
+    apart.LoadText(user);
+    together.LoadText(shipped + "\n" + user);
+    ASSERT_EQ(apart.Size(), together.Size());
+    for (std::size_t i = 0; i < apart.Size(); ++i) {
+        EXPECT_EQ(apart.At(i).simplified, together.At(i).simplified) << i;
+        EXPECT_EQ(apart.At(i).traditional, together.At(i).traditional) << i;
+        EXPECT_EQ(apart.At(i).directions, together.At(i).directions) << i;
+    }
+    Bytes out;
+    apart.ApplyToTraditional(Gbk("头发中国国家"), out);
+    EXPECT_EQ(test::Utf8(out, kCodePageGbk), "頭发X国國家");
+}
+
+TEST(GlossaryFileEncoding, TheShippedGbkFileIsNotTakenForUtf8)
+{
+    std::ifstream in(MORVANE_SOURCE_DIR "/engine/data/GB-BIG5.txt", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 100'000u);
+    EXPECT_FALSE(IsUtf8Glossary(bytes));
+    CGlossary detected, gbk;
+    detected.LoadText(bytes);
+    gbk.LoadGbkText(bytes);
+    ASSERT_EQ(detected.Size(), gbk.Size());
+    for (std::size_t i = 0; i < gbk.Size(); ++i)
+        ASSERT_EQ(detected.At(i).simplified, gbk.At(i).simplified) << i;
+
+    // The same file in UTF-8, with or without a mark, gives the very same pairs.
+    Bytes utf8 = bytes;
+    ASSERT_TRUE(ConvertCodePage(utf8, kCodePageGbk, kCodePageUtf8));
+    for (const std::string& file : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        ASSERT_TRUE(IsUtf8Glossary(file));
+        std::size_t dropped = 99;
+        EXPECT_EQ(Utf8GlossaryToGbk(file, &dropped), bytes);
+        EXPECT_EQ(dropped, 0u);
+    }
 }
 
 } // namespace

@@ -508,6 +508,26 @@ TEST_P(BatchHostileGlossary, ConvertsAsThePlainChainInTimeLinearInTheText)
         ASSERT_EQ(Hex(out.substr(i * expected.size(), expected.size())), Hex(expected)) << i;
 }
 
+// The user's pairs go over the shipped ones: a hostile file of the user's, merged with them,
+// must leave the walk as linear as it is alone.
+TEST_P(BatchHostileGlossary, OverTheShippedPairsStillConvertsAsThePlainChain)
+{
+    const HostileGlossary& c = GetParam();
+    ASSERT_TRUE(glossary.LoadFile(MORVANE_SOURCE_DIR "/engine/data/GB-BIG5.txt"));
+    Write("GB-BIG5.txt", c.file);
+    ASSERT_TRUE(glossary.LoadFile(Path("GB-BIG5.txt")));
+    const std::string piece = c.piece + "\r\n";
+    Bytes expected = piece;
+    plain::GbToBig5(expected, glossary, true);
+    const std::size_t times = (3 << 20) / piece.size() + 1;
+    Write("in.txt", Repeated(piece, times));
+    ASSERT_EQ(RunCommandLine(Line("/B /T", "in.txt", "out.txt"), glossary).exitCode, kExitOk);
+    const std::string out = Read("out.txt");
+    ASSERT_EQ(out.size(), expected.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        ASSERT_EQ(Hex(out.substr(i * expected.size(), expected.size())), Hex(expected)) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BatchHostileGlossary, testing::ValuesIn(HostileGlossaries()),
                          [](const auto& row) { return std::string(row.param.name); });
 

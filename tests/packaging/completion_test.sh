@@ -72,9 +72,9 @@ expect_some()
 }
 
 # Options, with long names and their beginnings.
-expect '--no-phrases --no-glossary' --no-
+expect '--no-phrases --no-glossary --no-shipped-glossary' --no-
 expect '--chinese' -x s2t --chi
-expect '-f -t -x -o -i -l -h -V --from --to --chinese --no-phrases --no-glossary --output
+expect '-f -t -x -o -i -l -h -V --from --to --chinese --no-phrases --no-glossary --no-shipped-glossary --output
     --in-place --list --help --version --' -x s2t -
 # Conversion names after -x in every way of writing it: alone, bundled, glued, as --chinese
 # split at '=' by readline or kept whole, and as a beginning of --chinese.

@@ -13,6 +13,8 @@
 
 #include "engine/glossary/glossary.h"
 #include "settings/settings_store.h"
+#include "settings/shipped_glossary_setting.h"
+#include "views/glossary_load.h"
 #include "tests/test_text.h"
 #include "views/code_page_table.h"
 #include "views/morvane_view2.h"
@@ -88,7 +90,8 @@ class TestConversionViews : public QObject {
     void glossaryViewSaveRewritesAndReloads();
     void glossaryViewCheckBoxStoresTheSwitch();
     void glossaryViewSaveIntoMissingFolderCreatesIt();
-    void glossaryViewStartsFromTheShippedGlossary();
+    void glossaryViewEditsTheUsersPairsOverTheShippedOnes();
+    void glossaryViewEditsAUtf8FileAsUtf8();
     void glossaryViewFailedSaveKeepsSaveEnabled();
 
   private:
@@ -610,23 +613,63 @@ void TestConversionViews::glossaryViewSaveIntoMissingFolderCreatesIt() {
     QCOMPARE(g_glossary.Size(), std::size_t(1));
 }
 
-void TestConversionViews::glossaryViewStartsFromTheShippedGlossary() {
+void TestConversionViews::glossaryViewEditsTheUsersPairsOverTheShippedOnes() {
     const QString user = QString::fromStdString(GlossaryPath());
     QVERIFY(QFile::remove(user));
-    WriteFile(m_sandbox->DataDir() + QStringLiteral("/GB-BIG5.txt"), Gbk("程序<>程式\r\n"));
+    const QString shipped = m_sandbox->DataDir() + QStringLiteral("/GB-BIG5.txt");
+    WriteFile(shipped, Gbk("程序<>程式\r\n头发>頭髮\r\n"));
     CMorvaneView4 view;
     view.OnInitialUpdate();
     view.FinishLoad();
-    QCOMPARE(view.Editor()->toPlainText(), QStringLiteral("程序<>程式\n"));
+    // The editor holds the user's own pairs: none yet. The conversions have the shipped ones.
+    QCOMPARE(view.Editor()->toPlainText(), QString());
+    QCOMPARE(g_glossary.Size(), std::size_t(2));
+    QVERIFY(view.UseShippedBox()->isChecked());
 
-    // Save writes the user's own file, edits included; the shipped one stays as it was.
+    // The shipped ones can be looked at, not edited.
+    view.ShowShippedButton()->click();
+    QVERIFY(view.ShippedPane()->isVisibleTo(&view));
+    QVERIFY(!view.Editor()->isVisibleTo(&view));
+    QVERIFY(view.ShippedPane()->isReadOnly());
+    QCOMPARE(view.ShippedPane()->toPlainText(), QStringLiteral("程序<>程式\n头发>頭髮\n"));
+    view.ShowShippedButton()->click();
+    QVERIFY(view.Editor()->isVisibleTo(&view));
+
+    // Save writes the user's pairs alone; they come first, the shipped ones follow.
+    view.Editor()->setPlainText(QStringLiteral("软件<>軟體\n头发>頭发\n"));
+    view.SaveButton()->click();
+    QCOMPARE(ReadFile(user), Gbk("软件<>軟體\n头发>頭发\n"));
+    QCOMPARE(ReadFile(shipped), Gbk("程序<>程式\r\n头发>頭髮\r\n"));
+    QCOMPARE(g_glossary.Size(), std::size_t(4));
+    Bytes out;
+    g_glossary.ApplyToTraditional(Gbk("程序头发软件"), out);
+    QCOMPARE(Shown(out), Shown(Gbk("程式頭发軟體")));
+
+    // Without the shipped ones, the user's pairs alone; the setting outlives the view.
+    view.UseShippedBox()->click();
+    FinishGlossaryLoad();
+    QCOMPARE(g_glossary.Size(), std::size_t(2));
+    QVERIFY(!ReadShippedGlossarySwitch());
+    CMorvaneView4 next;
+    next.OnInitialUpdate();
+    next.FinishLoad();
+    QVERIFY(!next.UseShippedBox()->isChecked());
+    QCOMPARE(g_glossary.Size(), std::size_t(2));
+}
+
+void TestConversionViews::glossaryViewEditsAUtf8FileAsUtf8() {
+    const QString user = QString::fromStdString(GlossaryPath());
+    // 𠮷 is no GBK character: the file must come back from Save as it was.
+    const std::string utf8 = "\xEF\xBB\xBF头发>頭髮\n𠮷<>吉\n";
+    WriteFile(user, utf8);
+    CMorvaneView4 view;
+    view.OnInitialUpdate();
+    view.FinishLoad();
+    QVERIFY(view.Editor()->toPlainText().endsWith(QStringLiteral("头发>頭髮\n𠮷<>吉\n")));
     view.Editor()->moveCursor(QTextCursor::End);
     view.Editor()->insertPlainText(QStringLiteral("软件<>軟體\n"));
     view.SaveButton()->click();
-    QCOMPARE(Shown(ReadFile(user)), Shown(Gbk("程序<>程式\r\n软件<>軟體\r\n")));
-    QCOMPARE(ReadFile(m_sandbox->DataDir() + QStringLiteral("/GB-BIG5.txt")),
-             Gbk("程序<>程式\r\n"));
-    QCOMPARE(g_glossary.Size(), std::size_t(2));
+    QCOMPARE(ReadFile(user), utf8 + "软件<>軟體\n");
 }
 
 void TestConversionViews::glossaryViewFailedSaveKeepsSaveEnabled() {

@@ -109,7 +109,9 @@ void TestFormLayout::twoPaneViewsPlaceTheirControls() {
 void TestFormLayout::onePaneComputedAndApplied() {
     const OnePaneRects r = ComputeOnePaneLayout(600, 400, 20);
     QCOMPARE(r.caption, QRect(4, 1, 592, 20));
-    QCOMPARE(r.pane, QRect(4, 25, 592, 347));
+    QCOMPARE(r.pane, QRect(4, 25, 592, 319));
+    QCOMPARE(r.secondCheck, QRect(4, 348, 426, 24));
+    QCOMPARE(r.wideButton, QRect(436, 348, 160, 24));
     QCOMPARE(r.check, QRect(4, 376, 510, 24));
     QCOMPARE(r.save, QRect(516, 376, 80, 24));
 
@@ -122,6 +124,8 @@ void TestFormLayout::onePaneComputedAndApplied() {
     QCOMPARE(form.findChild<QWidget*>(QStringLiteral("1002"))->geometry(), r.pane);
     QCOMPARE(form.findChild<QWidget*>(QStringLiteral("1023"))->geometry(), r.check);
     QCOMPARE(form.findChild<QWidget*>(QStringLiteral("1022"))->geometry(), r.save);
+    QCOMPARE(form.findChild<QWidget*>(QStringLiteral("61216"))->geometry(), r.secondCheck);
+    QCOMPARE(form.findChild<QWidget*>(QStringLiteral("61217"))->geometry(), r.wideButton);
 }
 
 void TestFormLayout::resizingFollowsAndKeepsTopRowHeights() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "settings/settings_store.h"
+#include "settings/shipped_glossary_setting.h"
 #include "window_fixture.h"
 
 using namespace morvane;
@@ -30,6 +31,8 @@ class TestSettingsStore : public QObject {
     void handTypedValues();
     void glossarySwitch_data();
     void glossarySwitch();
+    void shippedGlossarySwitchReadsWhatTheStoreWrites_data();
+    void shippedGlossarySwitchReadsWhatTheStoreWrites();
     void badFileMeansDefaults_data();
     void badFileMeansDefaults();
     void folderInPlaceOfTheFileMeansDefaultsAndFailedWrites();
@@ -141,6 +144,32 @@ void TestSettingsStore::glossarySwitch() {
     if (!content.isEmpty())
         writeRaw(content);
     QCOMPARE(ReadGlossarySwitch(), on);
+}
+
+// Batch mode reads this one setting without Qt: it must read what the store writes, beside
+// the other settings, in every byte pattern.
+void TestSettingsStore::shippedGlossarySwitchReadsWhatTheStoreWrites_data() {
+    QTest::addColumn<std::int32_t>("value");
+    QTest::addColumn<bool>("on");
+    QTest::addRow("off") << 0 << false;
+    QTest::addRow("on") << 1 << true;
+    QTest::addRow("bytes to escape") << std::int32_t(0x0A3B5C22) << true;
+    QTest::addRow("high bytes") << std::int32_t(-1) << true;
+    QTest::addRow("hex digits after an escape") << std::int32_t(0x61300100) << true;
+}
+
+void TestSettingsStore::shippedGlossarySwitchReadsWhatTheStoreWrites() {
+    QFETCH(std::int32_t, value);
+    QFETCH(bool, on);
+    QVERIFY(WriteSettingInt32("GBTAB", 0x3D2C5B00));
+    QVERIFY(WriteSettingInt32(kShippedGlossarySetting, value));
+    QVERIFY(WriteSettingInt32("mode", 2));
+    std::int32_t read = 0;
+    QVERIFY(ReadSettingInt32WithoutQt(kShippedGlossarySetting, read));
+    QCOMPARE(read, value);
+    QVERIFY(ReadSettingInt32WithoutQt("GBTAB", read));
+    QCOMPARE(read, std::int32_t(0x3D2C5B00));
+    QCOMPARE(ReadShippedGlossarySwitch(), on);
 }
 
 void TestSettingsStore::badFileMeansDefaults_data() {

@@ -60,7 +60,7 @@ void CConfigSandbox::WriteGlossary(const QStringList& utf8Lines) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteFile(path, bytes);
     g_glossary.Clear();
-    g_glossary.Load();
+    g_glossary.Load(true);
 }
 
 QStringList SmallGlossary() {
