@@ -21,12 +21,11 @@
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/about_dlg.h"
+#include "views/chinese_view.h"
+#include "views/code_translate_view.h"
 #include "views/dialog_seam.h"
-#include "views/morvane_view1.h"
-#include "views/morvane_view2.h"
-#include "views/morvane_view3.h"
-#include "views/morvane_view4.h"
-#include "views/morvane_view5.h"
+#include "views/explain_view.h"
+#include "views/glossary_view.h"
 #include "views/ui_text.h"
 
 namespace morvane {
@@ -44,15 +43,15 @@ constexpr std::uint32_t kLanguageCommands[3] = {ID_LANGUAGE_ENGLISH, ID_LANGUAGE
 CMorvaneViewBase* CreateView(int n) {
     switch (n) {
     case 1:
-        return new CMorvaneView1;
+        return new CExplainView;
     case 2:
-        return new CMorvaneView2;
+        return new CCodeTranslateView;
     case 3:
-        return new CMorvaneView3;
+        return new CChineseView(kGbBig5View);
     case 4:
-        return new CMorvaneView4;
+        return new CGlossaryView;
     default:
-        return new CMorvaneView5;
+        return new CChineseView(kGbkScriptsView);
     }
 }
 
@@ -250,8 +249,8 @@ CMorvaneViewBase* CMainFrame::View(int n) const {
     return n >= 1 && n <= 5 ? m_pViews[n - 1] : nullptr;
 }
 
-CMorvaneView1* CMainFrame::ExplainView() const {
-    return static_cast<CMorvaneView1*>(m_pViews[0]);
+CExplainView* CMainFrame::ExplainView() const {
+    return static_cast<CExplainView*>(m_pViews[0]);
 }
 
 QAction* CMainFrame::Action(std::uint32_t id) const {

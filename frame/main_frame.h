@@ -14,7 +14,7 @@ class QToolBar;
 namespace morvane {
 
 class CKeyIndicators;
-class CMorvaneView1;
+class CExplainView;
 class CMorvaneViewBase;
 
 class CMainFrame : public QMainWindow {
@@ -30,7 +30,7 @@ class CMainFrame : public QMainWindow {
 
     int CurrentView() const { return m_nView; }
     CMorvaneViewBase* View(int n) const;
-    CMorvaneView1* ExplainView() const;
+    CExplainView* ExplainView() const;
     // The action of a command id (view, language, toolbar, status bar, about, exit...).
     QAction* Action(std::uint32_t id) const;
     QToolBar* ToolBar() const { return m_wndToolBar; }

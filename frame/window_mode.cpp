@@ -11,8 +11,8 @@
 #include "frame/toolbar_images.h"
 #include "frame/window_placement.h"
 #include "lang/lang.h"
+#include "views/explain_view.h"
 #include "views/glossary_load.h"
-#include "views/morvane_view1.h"
 
 namespace morvane {
 

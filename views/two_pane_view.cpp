@@ -12,6 +12,7 @@
 #include "engine/glossary.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
+#include "views/control_ids.h"
 #include "views/form_layout.h"
 #include "views/glossary_load.h"
 #include "views/pane_files.h"
@@ -53,15 +54,15 @@ CTwoPaneView::CTwoPaneView(QWidget* topLeft, QWidget* topRight, int leftCodePage
             top->resize(top->width(), top->sizeHint().height());
     }
     m_pPane[kLeft] = new CTextPane(leftCodePage, this);
-    m_pPane[kLeft]->setObjectName(QStringLiteral("1002"));
-    m_pOpen[kLeft] = MakeButton("1010", QString(), this);
-    m_pSave[kLeft] = MakeButton("1011", QString(), this);
+    m_pPane[kLeft]->setObjectName(QLatin1String(kLeftPane));
+    m_pOpen[kLeft] = MakeButton(kOpenLeftButton, QString(), this);
+    m_pSave[kLeft] = MakeButton(kSaveLeftButton, QString(), this);
     m_pPane[kRight] = new CTextPane(rightCodePage, this);
-    m_pPane[kRight]->setObjectName(QStringLiteral("1004"));
-    m_pOpen[kRight] = MakeButton("1014", QString(), this);
-    m_pSave[kRight] = MakeButton("1015", QString(), this);
-    m_pToRight = MakeButton("1009", QStringLiteral(">>"), this);
-    m_pToLeft = MakeButton("1013", QStringLiteral("<<"), this);
+    m_pPane[kRight]->setObjectName(QLatin1String(kRightPane));
+    m_pOpen[kRight] = MakeButton(kOpenRightButton, QString(), this);
+    m_pSave[kRight] = MakeButton(kSaveRightButton, QString(), this);
+    m_pToRight = MakeButton(kToRightButton, QStringLiteral(">>"), this);
+    m_pToLeft = MakeButton(kToLeftButton, QStringLiteral("<<"), this);
 
     connect(m_pToRight, &QPushButton::clicked, this, [this] { OnConvertRight(); });
     connect(m_pToLeft, &QPushButton::clicked, this, [this] { OnConvertLeft(); });

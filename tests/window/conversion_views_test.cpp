@@ -14,11 +14,11 @@
 #include "engine/glossary.h"
 #include "settings/settings_store.h"
 #include "tests/test_text.h"
+#include "views/chinese_view.h"
 #include "views/code_page_table.h"
-#include "views/morvane_view2.h"
-#include "views/morvane_view3.h"
-#include "views/morvane_view4.h"
-#include "views/morvane_view5.h"
+#include "views/code_translate_view.h"
+#include "views/control_ids.h"
+#include "views/glossary_view.h"
 #include "views/pane_font.h"
 #include "views/text_pane.h"
 #include "window_fixture.h"
@@ -43,14 +43,14 @@ std::string Repeated(const std::string& line, std::size_t size) {
 
 std::unique_ptr<CTwoPaneView> MakeView(int view) {
     if (view == 2) {
-        auto translate = std::make_unique<CMorvaneView2>();
+        auto translate = std::make_unique<CCodeTranslateView>();
         translate->ComboLeft()->setCurrentIndex(2);   // GBK
         translate->ComboRight()->setCurrentIndex(15); // UTF-8
         return translate;
     }
     if (view == 3)
-        return std::make_unique<CMorvaneView3>();
-    return std::make_unique<CMorvaneView5>();
+        return std::make_unique<CChineseView>(kGbBig5View);
+    return std::make_unique<CChineseView>(kGbkScriptsView);
 }
 
 } // namespace
@@ -170,13 +170,14 @@ void TestConversionViews::chineseViews() {
 
     std::unique_ptr<CTwoPaneView> form;
     if (view == 3)
-        form = std::make_unique<CMorvaneView3>();
+        form = std::make_unique<CChineseView>(kGbBig5View);
     else
-        form = std::make_unique<CMorvaneView5>();
+        form = std::make_unique<CChineseView>(kGbkScriptsView);
     const auto from = toRight ? CTwoPaneView::kLeft : CTwoPaneView::kRight;
     const auto to = toRight ? CTwoPaneView::kRight : CTwoPaneView::kLeft;
     form->Pane(from)->setBytes(Encoded(input.toStdString(), inputCodePage));
-    form->findChild<QPushButton*>(toRight ? QStringLiteral("1009") : QStringLiteral("1013"))
+    form->findChild<QPushButton*>(toRight ? QLatin1String(kToRightButton)
+                                          : QLatin1String(kToLeftButton))
         ->click();
     QCOMPARE(Shown(form->Pane(to)->bytes()), Shown(Encoded(output.toStdString(), outputCodePage)));
     QCOMPARE(form->Pane(to)->toPlainText(), output);
@@ -185,8 +186,8 @@ void TestConversionViews::chineseViews() {
 }
 
 void TestConversionViews::glossarySwitchCountsAtTheNextClick() {
-    CMorvaneView3 gbBig5;
-    CMorvaneView4 settings;
+    CChineseView gbBig5(kGbBig5View);
+    CGlossaryView settings;
     settings.OnInitialUpdate();
     settings.FinishLoad();
     gbBig5.Pane(CTwoPaneView::kLeft)->setBytes(Gbk("软件"));
@@ -198,7 +199,7 @@ void TestConversionViews::glossarySwitchCountsAtTheNextClick() {
 }
 
 void TestConversionViews::emptyPaneEmptiesTheTarget() {
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.Pane(CTwoPaneView::kRight)->setBytes(Gbk("旧"));
     view.OnConvertRight();
     QCOMPARE(view.Pane(CTwoPaneView::kRight)->toPlainText(), QString());
@@ -249,7 +250,8 @@ void TestConversionViews::longConversionWithProgress() {
     m_dialogs->progressDialogs = 0;
     m_dialogs->progressShares.clear();
 
-    form->findChild<QPushButton*>(toRight ? QStringLiteral("1009") : QStringLiteral("1013"))
+    form->findChild<QPushButton*>(toRight ? QLatin1String(kToRightButton)
+                                          : QLatin1String(kToLeftButton))
         ->click();
     QCOMPARE(m_dialogs->progressDialogs, 1);
     QCOMPARE(m_dialogs->progressOpen, 0);
@@ -270,7 +272,7 @@ void TestConversionViews::longConversionWithProgress() {
 }
 
 void TestConversionViews::eventsAreDispatchedWhileTheWorkerConverts() {
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.resize(800, 600);
     view.show();
     view.Pane(CTwoPaneView::kLeft)
@@ -298,7 +300,7 @@ void TestConversionViews::bigPaneFillsBesideTheWindow_data() {
 void TestConversionViews::bigPaneFillsBesideTheWindow() {
     QFETCH(bool, cancel);
     WriteSettingInt32("GBTAB", 1);
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.resize(800, 600);
     view.show();
     const std::string source = Repeated(Line(QStringLiteral("软件程序"), 936), 4u << 20);
@@ -351,7 +353,7 @@ void TestConversionViews::codeTranslateConverts() {
     QFETCH(QString, text);
     const int from = g_codePageTable[leftRow].nCodePage;
     const int to = g_codePageTable[rightRow].nCodePage;
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.ComboLeft()->setCurrentIndex(leftRow);
     view.ComboRight()->setCurrentIndex(rightRow);
     view.Pane(CTwoPaneView::kLeft)->setBytes(Encoded(text.toStdString(), from));
@@ -365,7 +367,7 @@ void TestConversionViews::codeTranslateConverts() {
 }
 
 void TestConversionViews::codeTranslateNeedsBothLists() {
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     QCOMPARE(view.ComboLeft()->currentIndex(), -1);
     view.Pane(CTwoPaneView::kLeft)->setPlainText(QStringLiteral("abc"));
     view.ComboLeft()->setCurrentIndex(7);
@@ -377,7 +379,7 @@ void TestConversionViews::codeTranslateNeedsBothLists() {
 }
 
 void TestConversionViews::codeTranslateConvertsAnEditedPane() {
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.ComboLeft()->setCurrentIndex(2);  // GBK
     view.ComboRight()->setCurrentIndex(4); // BIG5
     CTextPane* left = view.Pane(CTwoPaneView::kLeft);
@@ -392,7 +394,7 @@ void TestConversionViews::codeTranslateConvertsAnEditedPane() {
 }
 
 void TestConversionViews::codeTranslateListsOfferSeventeenRows() {
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     QCOMPARE(view.ComboLeft()->count(), 17);
     QCOMPARE(view.ComboRight()->itemText(1), QStringLiteral("932, Japanese, SHIFTJIS_CHARSET"));
     QCOMPARE(view.ComboRight()->itemText(14), QStringLiteral("1361, Korean, JOHAB_CHARSET"));
@@ -416,12 +418,12 @@ void TestConversionViews::codeTranslateRemembersItsRows() {
     QFETCH(int, restoredLeft);
     QFETCH(int, restoredRight);
     {
-        CMorvaneView2 view;
+        CCodeTranslateView view;
         view.ComboLeft()->setCurrentIndex(left);
         view.ComboRight()->setCurrentIndex(right);
         view.SaveSettings();
     }
-    CMorvaneView2 next;
+    CCodeTranslateView next;
     next.OnInitialUpdate();
     QCOMPARE(next.ComboLeft()->currentIndex(), restoredLeft);
     QCOMPARE(next.ComboRight()->currentIndex(), restoredRight);
@@ -433,14 +435,14 @@ void TestConversionViews::codeTranslateRemembersItsRows() {
     // Values past the table, as a first start stores none, leave the list empty.
     WriteSettingInt32("view2_1", 28);
     WriteSettingInt32("view2_2", 17);
-    CMorvaneView2 stale;
+    CCodeTranslateView stale;
     stale.OnInitialUpdate();
     QCOMPARE(stale.ComboLeft()->currentIndex(), -1);
     QCOMPARE(stale.ComboRight()->currentIndex(), -1);
 }
 
 void TestConversionViews::codeTranslateOtherRowKeepsThePaneBytes() {
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.ComboLeft()->setCurrentIndex(2);
     const std::string bytes = Gbk("中文");
     view.Pane(CTwoPaneView::kLeft)->setBytes(bytes);
@@ -466,7 +468,7 @@ void TestConversionViews::codeTranslateBigPaneSwitchesBesideTheWindow_data() {
 void TestConversionViews::codeTranslateBigPaneSwitchesBesideTheWindow() {
     QFETCH(bool, edited);
     QFETCH(bool, cancel);
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.resize(800, 600);
     view.show();
     view.ComboLeft()->setCurrentIndex(2); // GBK
@@ -521,7 +523,7 @@ void TestConversionViews::everyCodePageHasAFont_data() {
 void TestConversionViews::everyCodePageHasAFont() {
     // The fonts the project installs cover every script the lists offer.
     QFETCH(int, row);
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.ComboRight()->setCurrentIndex(row);
     QVERIFY(m_dialogs->informations.isEmpty());
     const QFont font = view.Pane(CTwoPaneView::kRight)->font();
@@ -541,7 +543,7 @@ void TestConversionViews::glossaryViewLoadsTheWholeFile() {
     const std::string file = ReadFile(QString::fromStdString(GlossaryPath()));
     QVERIFY(file.size() > 65536);
 
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(view.Editor()->bytes().size(), file.size());
@@ -557,7 +559,7 @@ void TestConversionViews::glossaryViewLoadsTheWholeFile() {
 }
 
 void TestConversionViews::glossaryViewSaveRewritesAndReloads() {
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(view.Editor()->toPlainText(), QStringLiteral("[words]\n软件<>軟體\n程序<>程式\n"));
@@ -567,7 +569,7 @@ void TestConversionViews::glossaryViewSaveRewritesAndReloads() {
     QVERIFY(!view.SaveButton()->isEnabled());
     QCOMPARE(g_glossary.Size(), std::size_t(1));
 
-    CMorvaneView5 gbk;
+    CChineseView gbk(kGbkScriptsView);
     gbk.Pane(CTwoPaneView::kRight)->setBytes(Gbk("程式"));
     gbk.OnConvertLeft();
     QCOMPARE(gbk.Pane(CTwoPaneView::kLeft)->toPlainText(), QStringLiteral("程式"));
@@ -580,7 +582,7 @@ void TestConversionViews::glossaryViewSaveRewritesAndReloads() {
 }
 
 void TestConversionViews::glossaryViewCheckBoxStoresTheSwitch() {
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QVERIFY(view.UseGlossaryBox()->isChecked()); // no value stored: on
@@ -590,7 +592,7 @@ void TestConversionViews::glossaryViewCheckBoxStoresTheSwitch() {
     QCOMPARE(stored, 0);
     QVERIFY(!view.SaveButton()->isEnabled());
 
-    CMorvaneView4 next;
+    CGlossaryView next;
     next.OnInitialUpdate();
     next.FinishLoad();
     QVERIFY(!next.UseGlossaryBox()->isChecked());
@@ -599,7 +601,7 @@ void TestConversionViews::glossaryViewCheckBoxStoresTheSwitch() {
 void TestConversionViews::glossaryViewSaveIntoMissingFolderCreatesIt() {
     const QString path = QString::fromStdString(GlossaryPath());
     QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(view.Editor()->toPlainText(), QString());
@@ -614,7 +616,7 @@ void TestConversionViews::glossaryViewStartsFromTheShippedGlossary() {
     const QString user = QString::fromStdString(GlossaryPath());
     QVERIFY(QFile::remove(user));
     WriteFile(m_sandbox->DataDir() + QStringLiteral("/GB-BIG5.txt"), Gbk("程序<>程式\r\n"));
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(view.Editor()->toPlainText(), QStringLiteral("程序<>程式\n"));
@@ -633,7 +635,7 @@ void TestConversionViews::glossaryViewFailedSaveKeepsSaveEnabled() {
     const QString path = QString::fromStdString(GlossaryPath());
     QFile::remove(path);
     QDir().mkpath(path); // a folder in the file's place
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(m_dialogs->warnings.size(), 1); // it cannot be read either

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The glossary settings view. The editor holds the whole file, so Save never drops lines,
 // and Save replaces the file atomically in the user's config folder.
-#include "views/morvane_view4.h"
+#include "views/glossary_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +17,7 @@
 #include "engine/glossary_location.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
+#include "views/control_ids.h"
 #include "views/dialog_seam.h"
 #include "views/file_io.h"
 #include "views/form_layout.h"
@@ -37,16 +38,16 @@ QString GlossaryFile() {
 
 } // namespace
 
-CMorvaneView4::CMorvaneView4(QWidget* parent) : CMorvaneViewBase(parent) {
+CGlossaryView::CGlossaryView(QWidget* parent) : CMorvaneViewBase(parent) {
     m_pCheck = new QCheckBox(this);
-    m_pCheck->setObjectName(QStringLiteral("1023"));
+    m_pCheck->setObjectName(QLatin1String(kUseGlossaryBox));
     m_pSave = new QPushButton(this);
-    m_pSave->setObjectName(QStringLiteral("1022"));
+    m_pSave->setObjectName(QLatin1String(kGlossarySaveButton));
     m_pSave->setDefault(true);
     m_pSave->setEnabled(false);
-    m_pCaption = MakeCaption("1021", this);
+    m_pCaption = MakeCaption(kGlossaryCaption, this);
     m_pEditor = new CTextPane(kCodePageGbk, this);
-    m_pEditor->setObjectName(QStringLiteral("1002"));
+    m_pEditor->setObjectName(QLatin1String(kViewText));
     SetPaneFontReportOnce(m_pEditor, kCodePageGbk);
 
     connect(m_pCheck, &QCheckBox::clicked, this, [this] { OnUseGlossary(); });
@@ -57,11 +58,11 @@ CMorvaneView4::CMorvaneView4(QWidget* parent) : CMorvaneViewBase(parent) {
     Relabel();
 }
 
-CMorvaneView4::~CMorvaneView4() {
+CGlossaryView::~CGlossaryView() {
     FinishGlossaryLoad();
 }
 
-void CMorvaneView4::OnInitialUpdate() {
+void CGlossaryView::OnInitialUpdate() {
     m_bUseGlossary = ReadGlossarySwitch();
     m_pCheck->setChecked(m_bUseGlossary);
 
@@ -76,13 +77,13 @@ void CMorvaneView4::OnInitialUpdate() {
     m_load.setFuture(StartGlossaryLoad(PaneLayoutOf(m_pEditor)));
 }
 
-void CMorvaneView4::FinishLoad() {
+void CGlossaryView::FinishLoad() {
     m_load.waitForFinished();
     // The watcher's signal may still be on its way: show the result now, once.
     OnGlossaryLoaded();
 }
 
-void CMorvaneView4::OnGlossaryLoaded() {
+void CGlossaryView::OnGlossaryLoaded() {
     if (!m_bLoading)
         return;
     m_bLoading = false;
@@ -105,14 +106,14 @@ void CMorvaneView4::OnGlossaryLoaded() {
     m_pSave->setEnabled(false);
 }
 
-void CMorvaneView4::Relabel() {
+void CGlossaryView::Relabel() {
     m_pCaption->setText(LangText(IDS_LABEL_GLOSSARY));
     m_pCheck->setText(LangText(IDS_USE_GLOSSARY));
     m_pSave->setText(LangText(IDS_GLOSSARY_SAVE));
     ShowEditorNote();
 }
 
-void CMorvaneView4::ShowEditorNote() {
+void CGlossaryView::ShowEditorNote() {
     QString note;
     if (m_bLoading) {
         note = LangText(IDS_PROGRESS_LOADING);
@@ -124,12 +125,12 @@ void CMorvaneView4::ShowEditorNote() {
     m_pEditor->setPlaceholderText(note);
 }
 
-void CMorvaneView4::OnSelectAll() {
+void CGlossaryView::OnSelectAll() {
     if (QApplication::focusWidget() == m_pEditor)
         m_pEditor->selectAll();
 }
 
-void CMorvaneView4::OnUseGlossary() {
+void CGlossaryView::OnUseGlossary() {
     m_bUseGlossary = m_pCheck->isChecked();
     if (!WriteSettingInt32("GBTAB", m_bUseGlossary ? 1 : 0)) {
         if (const SettingsRefusal why = SettingsWriteRefusal(); why != SettingsRefusal::kNone)
@@ -137,14 +138,14 @@ void CMorvaneView4::OnUseGlossary() {
     }
 }
 
-void CMorvaneView4::OnGlossaryTextChange() {
+void CGlossaryView::OnGlossaryTextChange() {
     if (m_bModified)
         return;
     m_bModified = true;
     m_pSave->setEnabled(true);
 }
 
-void CMorvaneView4::OnSaveGlossary() {
+void CGlossaryView::OnSaveGlossary() {
     const QString path = GlossaryFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
     const CPaneSource source = m_pEditor->source();
@@ -181,7 +182,7 @@ void CMorvaneView4::OnSaveGlossary() {
     m_pSave->setEnabled(false);
 }
 
-void CMorvaneView4::resizeEvent(QResizeEvent* event) {
+void CGlossaryView::resizeEvent(QResizeEvent* event) {
     CMorvaneViewBase::resizeEvent(event);
     const OnePaneRects r = ComputeOnePaneLayout(width(), height(), m_pCaption->height());
     m_pCaption->setGeometry(r.caption);

@@ -18,12 +18,12 @@ namespace morvane {
 class CTextPane;
 struct CGlossaryFile;
 
-class CMorvaneView4 : public CMorvaneViewBase {
+class CGlossaryView : public CMorvaneViewBase {
     Q_OBJECT
   public:
-    explicit CMorvaneView4(QWidget* parent = nullptr);
+    explicit CGlossaryView(QWidget* parent = nullptr);
     // Waits for a load still running: it owns the glossary until it ends.
-    ~CMorvaneView4() override;
+    ~CGlossaryView() override;
 
     CTextPane* Editor() const { return m_pEditor; }
     QCheckBox* UseGlossaryBox() const { return m_pCheck; }

@@ -8,10 +8,10 @@ class QComboBox;
 
 namespace morvane {
 
-class CMorvaneView2 : public CTwoPaneView {
+class CCodeTranslateView : public CTwoPaneView {
     Q_OBJECT
   public:
-    explicit CMorvaneView2(QWidget* parent = nullptr);
+    explicit CCodeTranslateView(QWidget* parent = nullptr);
 
     QComboBox* ComboLeft() const { return m_comboLeft; }
     QComboBox* ComboRight() const { return m_comboRight; }
