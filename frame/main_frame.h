@@ -8,11 +8,13 @@
 #include <map>
 
 class QLabel;
+class QPlainTextEdit;
 class QStackedWidget;
 class QToolBar;
 
 namespace morvane {
 
+class CFindBar;
 class CKeyIndicators;
 class CExplainView;
 class CMorvaneViewBase;
@@ -36,6 +38,10 @@ class CMainFrame : public QMainWindow {
     QToolBar* ToolBar() const { return m_wndToolBar; }
     QLabel* IdleText() const { return m_pIdleText; }
     CKeyIndicators* Indicators() const { return m_pIndicators; }
+    CFindBar* FindBar() const { return m_pFindBar; }
+    // `morvane --open FILE`: FILE into the left pane, focused, of the view that fits its
+    // encoding. False when it could not be read.
+    bool OpenAtStart(const QString& path);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +61,9 @@ class CMainFrame : public QMainWindow {
 
     void onViewCommand(int n);
     void onSelectAll();
+    // The text pane Find works in: the focused one in the shown view, else its last focused.
+    QPlainTextEdit* findTarget() const;
+    void showStatusText();
 
     QAction* addCommand(std::uint32_t id, bool checkable = false);
 
@@ -62,6 +71,7 @@ class CMainFrame : public QMainWindow {
     QToolBar* m_wndToolBar = nullptr;
     QLabel* m_pIdleText = nullptr;
     CKeyIndicators* m_pIndicators = nullptr;
+    CFindBar* m_pFindBar = nullptr;
     CMorvaneViewBase* m_pViews[5] = {};
     int m_nView = 1;
     std::map<std::uint32_t, QAction*> m_actions;

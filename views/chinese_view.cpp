@@ -4,12 +4,16 @@
 #include "views/chinese_view.h"
 
 #include <QLabel>
+#include <QTextDocument>
 
 #include "engine/codepage.h"
 #include "engine/conversion.h"
+#include "engine/glossary.h"
 #include "lang/string_ids.h"
+#include "settings/settings_store.h"
 #include "views/control_ids.h"
 #include "views/pane_font.h"
+#include "views/review.h"
 #include "views/text_pane.h"
 #include "views/ui_text.h"
 
@@ -24,6 +28,8 @@ const ChineseViewShape kGbBig5View = {
     IDS_LABEL_BIG5,
     ConversionKind::GbToBig5,
     ConversionKind::Big5ToGb,
+    IDS_TIP_GB_BIG5_RIGHT,
+    IDS_TIP_GB_BIG5_LEFT,
 };
 
 // The chain without the code page step.
@@ -36,6 +42,8 @@ const ChineseViewShape kGbkScriptsView = {
     IDS_LABEL_GBK_TRADITIONAL,
     ConversionKind::SimplifiedToTraditional,
     ConversionKind::TraditionalToSimplified,
+    IDS_TIP_GBK_RIGHT,
+    IDS_TIP_GBK_LEFT,
 };
 
 CChineseView::CChineseView(const ChineseViewShape& shape, QWidget* parent)
@@ -46,7 +54,42 @@ CChineseView::CChineseView(const ChineseViewShape& shape, QWidget* parent)
       m_pLabelRight(static_cast<QLabel*>(TopControl(kRight))) {
     SetPaneFontReportOnce(Pane(kLeft), shape.leftCodePage);
     SetPaneFontReportOnce(Pane(kRight), shape.rightCodePage);
-    Relabel();
+    for (Side side : {kLeft, kRight}) {
+        m_pReview[side] = new CReview(Pane(side));
+        connect(m_pReview[side], &CReview::countChanged, this, &CChineseView::statusTextChanged);
+    }
+    SetConvertTips(shape.toRightTip, shape.toLeftTip);
+}
+
+void CChineseView::Converted(Side from, Side to) {
+    const bool toTraditional = to == kRight;
+    CTextPane* const source = Pane(from);
+    CTextPane* const result = Pane(to);
+    const QString sourceText =
+        source->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString resultText =
+        result->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // The glossary works on GBK text: towards Traditional on the source before the mapping,
+    // towards Simplified on the result after it; the Simplified side is GBK in both views.
+    std::vector<bool> decided;
+    if (ReadGlossarySwitch()) {
+        if (toTraditional)
+            decided = GlossaryDecided(source->bytes(), sourceText, GLOSSARY_TO_TRADITIONAL);
+        else if (result->codePage() == kCodePageGbk)
+            decided = GlossaryDecided(result->bytes(), resultText, GLOSSARY_TO_SIMPLIFIED);
+    }
+    const std::vector<bool>& sourceDecided = toTraditional ? decided : std::vector<bool>();
+    std::vector<int> marks = FindReviewMarks(sourceText, resultText, toTraditional, sourceDecided);
+    if (!toTraditional && !decided.empty())
+        std::erase_if(marks, [&](int at) { return decided[static_cast<std::size_t>(at)]; });
+    m_pReview[to]->Mark(sourceText, marks, toTraditional);
+}
+
+QString CChineseView::StatusText() const {
+    const int count = m_pReview[kLeft]->Count() + m_pReview[kRight]->Count();
+    return count > 0
+               ? LangText(IDS_REVIEW_COUNT).replace(QLatin1String("%d"), QString::number(count))
+               : QString();
 }
 
 void CChineseView::Relabel() {

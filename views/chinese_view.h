@@ -10,6 +10,7 @@
 
 namespace morvane {
 
+class CReview;
 enum class ConversionKind;
 
 // What sets one Simplified/Traditional view apart from the other.
@@ -20,8 +21,10 @@ struct ChineseViewShape {
     const char* rightCaptionName;
     std::uint32_t leftCaptionText; // their texts' ids
     std::uint32_t rightCaptionText;
-    ConversionKind toRight; // ">>"
-    ConversionKind toLeft;  // "<<"
+    ConversionKind toRight;   // ">>"
+    ConversionKind toLeft;    // "<<"
+    std::uint32_t toRightTip; // what each runs
+    std::uint32_t toLeftTip;
 };
 
 extern const ChineseViewShape kGbBig5View;
@@ -36,8 +39,15 @@ class CChineseView : public CTwoPaneView {
     void OnConvertLeft() override;  // Traditional to Simplified
 
     const ChineseViewShape& Shape() const { return m_shape; }
+    // The review of each pane's characters after a conversion into it.
+    CReview* Review(Side side) const { return m_pReview[side]; }
+    QString StatusText() const override;
+
+  protected:
+    void Converted(Side from, Side to) override;
 
   private:
+    CReview* m_pReview[2];
     const ChineseViewShape& m_shape;
     QLabel* m_pLabelLeft;
     QLabel* m_pLabelRight;

@@ -39,6 +39,32 @@ CCodeTranslateView::CCodeTranslateView(QWidget* parent)
       m_comboLeft(static_cast<QComboBox*>(TopControl(kLeft))) {
     connect(m_comboLeft, &QComboBox::currentIndexChanged, this, [this] { OnSelchange(kLeft); });
     connect(m_comboRight, &QComboBox::currentIndexChanged, this, [this] { OnSelchange(kRight); });
+    SetConvertTips(IDS_TIP_CODE_RIGHT, IDS_TIP_CODE_LEFT);
+    updateReady();
+}
+
+bool CCodeTranslateView::ChooseCodePage(Side side, int codePage) {
+    for (int row = 0; row < kCodePageRows; ++row) {
+        if (g_codePageTable[row].nCodePage == codePage) {
+            (side == kLeft ? m_comboLeft : m_comboRight)->setCurrentIndex(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CCodeTranslateView::Relabel() {
+    CTwoPaneView::Relabel();
+    updateReady();
+}
+
+void CCodeTranslateView::updateReady() {
+    // Until a pane has its code page, it says what to choose first, and the buttons that
+    // cannot work yet are off rather than silent.
+    const bool chosen[2] = {OpenCodePage(kLeft) >= 0, OpenCodePage(kRight) >= 0};
+    for (Side side : {kLeft, kRight})
+        Pane(side)->setPlaceholderText(chosen[side] ? QString() : LangText(IDS_CHOOSE_CODE_PAGE));
+    EnableConvert(chosen[kLeft] && chosen[kRight], chosen);
 }
 
 void CCodeTranslateView::OnInitialUpdate() {
@@ -72,6 +98,11 @@ int CCodeTranslateView::OpenCodePage(Side side) const {
 }
 
 void CCodeTranslateView::OnSelchange(Side side) {
+    onSelchange(side);
+    updateReady();
+}
+
+void CCodeTranslateView::onSelchange(Side side) {
     QComboBox* const combo = side == kLeft ? m_comboLeft : m_comboRight;
     const int codePage = OpenCodePage(side);
     if (codePage < 0) {

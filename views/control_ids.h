@@ -19,6 +19,8 @@ inline constexpr char kSaveLeftButton[] = "1011";
 inline constexpr char kToLeftButton[] = "1013";
 inline constexpr char kOpenRightButton[] = "1014";
 inline constexpr char kSaveRightButton[] = "1015";
+inline constexpr char kSwapButton[] = "swap";
+inline constexpr char kCopyButton[] = "copy";
 inline constexpr char kCaptionGbkSimplified[] = "1025";
 inline constexpr char kCaptionGbkTraditional[] = "1026";
 

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <new>
 
@@ -24,6 +26,7 @@
 #include "views/glossary_load.h"
 #include "views/pane_font.h"
 #include "views/progress_run.h"
+#include "views/review.h"
 #include "views/text_pane.h"
 #include "views/two_pane_view.h"
 #include "views/ui_text.h"
@@ -56,10 +59,54 @@ CGlossaryView::CGlossaryView(QWidget* parent) : CMorvaneViewBase(parent) {
     connect(&m_load, &QFutureWatcherBase::finished, this, [this] { OnGlossaryLoaded(); });
     setFocusProxy(m_pEditor);
     Relabel();
+    SetGlossaryAdder(
+        [this](const QString& simplified, const QString& traditional, bool toTraditional) {
+            return AddPair(simplified, traditional, toTraditional);
+        },
+        this);
 }
 
 CGlossaryView::~CGlossaryView() {
+    ClearGlossaryAdder(this);
     FinishGlossaryLoad();
+}
+
+bool CGlossaryView::MayClose() {
+    if (!m_bModified)
+        return true;
+    switch (Dialogs().saveChanges(window(), LangText(IDS_SAVE_GLOSSARY_CHANGES))) {
+    case CDialogSeam::SaveChoice::kSave:
+        OnSaveGlossary();
+        return !m_bModified;
+    case CDialogSeam::SaveChoice::kDiscard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CGlossaryView::AddPair(const QString& simplified, const QString& traditional,
+                            bool toTraditional) {
+    FinishLoad();
+    const QString line = simplified + QLatin1Char(toTraditional ? '>' : '<') + traditional;
+    if (m_nTooLongLines > 0)
+        return appendToFile(line);
+    if (m_pEditor->isReadOnly())
+        return false;
+    QTextCursor end(m_pEditor->document());
+    end.movePosition(QTextCursor::End);
+    // One undo step in the editor, on a line of its own.
+    end.beginEditBlock();
+    if (end.block().length() > 1)
+        end.insertText(QStringLiteral("\n"));
+    end.insertText(line);
+    end.endEditBlock();
+    OnSaveGlossary();
+    if (m_bModified) {
+        Dialogs().warning(window(), LangText(IDS_REVIEW_NOT_ADDED));
+        return false;
+    }
+    return true;
 }
 
 void CGlossaryView::OnInitialUpdate() {
@@ -180,6 +227,37 @@ void CGlossaryView::OnSaveGlossary() {
     }
     m_bModified = false;
     m_pSave->setEnabled(false);
+}
+
+bool CGlossaryView::appendToFile(const QString& line) {
+    // Too long for the editor: the line goes at the end of the file in use, which then
+    // becomes the user's own, as Save would make it.
+    Bytes bytes;
+    QString reason;
+    const QString from = QString::fromStdString(GlossaryReadPath());
+    const QString path = GlossaryFile();
+    QByteArray utf8 = line.toUtf8();
+    Bytes added(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    ConvertCodePage(added, kCodePageUtf8, kCodePageGbk);
+    if (!ReadFileBytes(from, bytes, reason)) {
+        Dialogs().warning(window(), ReadErrorText(from, reason));
+        return false;
+    }
+    if (!bytes.empty() && bytes.back() != '\n')
+        bytes += "\r\n";
+    bytes += added;
+    bytes += "\r\n";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!WriteFileAtomically(path, bytes, reason)) {
+        Dialogs().warning(window(), SaveErrorText(path, reason));
+        return false;
+    }
+    FinishGlossaryLoad();
+    g_glossary.Clear();
+    g_glossary.Load();
+    m_tooLongFile = path;
+    ShowEditorNote();
+    return true;
 }
 
 void CGlossaryView::resizeEvent(QResizeEvent* event) {

@@ -42,6 +42,13 @@ class CGlossaryView : public CMorvaneViewBase {
     // Writes the editor's text to the user's glossary file and reloads the glossary, on a
     // worker thread with progress.
     void OnSaveGlossary();
+    // Asks to save an edited glossary; false when the person cancels.
+    bool MayClose() override;
+    // Adds a pair at the end of the editor's text and saves the glossary: the review's
+    // Add to glossary. False, the editor as it was, when the glossary is not editable here or
+    // could not be saved.
+    bool AddPair(const QString& simplified, const QString& traditional, bool toTraditional);
+    bool IsModified() const { return m_bModified; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -51,6 +58,7 @@ class CGlossaryView : public CMorvaneViewBase {
     void OnGlossaryLoaded();
     // The empty editor's note: loading, or a file too long to edit here.
     void ShowEditorNote();
+    bool appendToFile(const QString& line);
 
     bool m_bUseGlossary = false;
     bool m_bModified = false;

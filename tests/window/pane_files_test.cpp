@@ -186,7 +186,7 @@ void TestPaneFiles::saveWritesThePaneBytes() {
     m_dialogs->saveAnswers.push_back(file("out.txt"));
     Button(&view, kSaveRightButton)->click();
     QCOMPARE(m_dialogs->saveDialogs, 1);
-    QCOMPARE(m_dialogs->lastSuffix, QStringLiteral("TXT"));
+    QCOMPARE(m_dialogs->lastSuffix, QStringLiteral("txt"));
     QVERIFY(m_dialogs->questions.isEmpty());
     QCOMPARE(Shown(ReadFile(file("out.txt"))), Shown(Big5("繁體\r\n中文")));
 }
@@ -260,7 +260,8 @@ void TestPaneFiles::nameWithoutExtensionGetsTheDefault() {
     CChineseView view(kGbkScriptsView);
     view.Pane(CTwoPaneView::kLeft)->setBytes("abc");
     Button(&view, kSaveLeftButton)->click();
-    QCOMPARE(ReadFile(file("noext.TXT")), std::string("abc"));
+    QCOMPARE(ReadFile(file("noext.txt")), std::string("abc"));
+    QVERIFY(!QFileInfo::exists(file("noext.TXT")));
 }
 
 void TestPaneFiles::failedSaveIsReportedAndDamagesNothing() {
