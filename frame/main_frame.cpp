@@ -15,7 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "frame/find_bar.h"
 #include "frame/key_indicators.h"
 #include "frame/open_guess.h"

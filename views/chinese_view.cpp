@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QTextDocument>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/conversion.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/control_ids.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "engine/ambiguous_characters.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "lang/string_ids.h"
 #include "views/dialog_seam.h"
 #include "views/text_pane.h"

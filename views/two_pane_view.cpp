@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "engine/conversion.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/control_ids.h"

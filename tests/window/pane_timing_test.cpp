@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/conversion.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 #include "views/chinese_view.h"
 #include "views/code_translate_view.h"

@@ -14,8 +14,8 @@
 
 #include <memory>
 
-#include "engine/codepage.h"
-#include "engine/glossary.h"
+#include "engine/codepage/codepage.h"
+#include "engine/glossary/glossary.h"
 #include "frame/find_bar.h"
 #include "frame/main_frame.h"
 #include "frame/open_guess.h"

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane::test {
