@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "engine/ambiguous_characters.h"
+#include "engine/chinese/ambiguous_characters.h"
 #include "engine/glossary/glossary.h"
 #include "lang/string_ids.h"
 #include "views/dialog_seam.h"

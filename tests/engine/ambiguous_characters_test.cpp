@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ambiguous_characters.h"
+#include "engine/chinese/ambiguous_characters.h"
 
 using namespace morvane;
 

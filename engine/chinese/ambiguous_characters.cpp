@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The generated table, looked up by binary search: a few hundred rows, sorted by character.
-#include "engine/ambiguous_characters.h"
+#include "engine/chinese/ambiguous_characters.h"
 
 #include <algorithm>
 #include <iterator>
