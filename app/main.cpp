@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Morvane's entry: a first word starting with '-' is the iconv-like command line, any other
-// argument batch mode's `/` grammar (neither needs a display), none the window, which runs as a
-// program of its own.
+// Morvane's entry: no word, or `--open FILE` (a file manager's "Open with"), starts the window,
+// which runs as a program of its own; any other first word starting with '-' is the iconv-like
+// command line, any other argument batch mode's `/` grammar (neither needs a display).
 #include <cstdio>
 #include <new>
 #include <string>
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     // Before any file is opened, so none takes the number of a closed standard descriptor.
     morvane::KeepStandardDescriptorsOpen();
     morvane::g_nLanguage = morvane::GetDefaultLanguage();
-    if (argc <= 1)
+    if (argc <= 1 || morvane::IsWindowOpenRequest(argc, argv))
         return morvane::LaunchWindowProgram(argv);
     // Memory that cannot be had (a glossary too large for a limit, say) ends the run with a
     // message, the destination untouched, rather than an abort.

@@ -33,6 +33,11 @@ bool MayHaveDisplay()
 
 } // namespace
 
+bool IsWindowOpenRequest(int argc, char** argv) {
+    // Without a file too: a menu entry's %f stands for nothing when no file was chosen.
+    return (argc == 2 || argc == 3) && std::strcmp(argv[1], "--open") == 0;
+}
+
 int LaunchWindowProgram(char** argv) {
     namespace fs = std::filesystem;
     // Without a display the window toolkit can only abort; say so, and where batch mode is.

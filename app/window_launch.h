@@ -10,4 +10,8 @@ namespace morvane {
 // status after printing why on standard error; without a display it does not try.
 int LaunchWindowProgram(char** argv);
 
+// `morvane --open FILE` (or `--open` alone): the window, with FILE loaded. Every other command
+// line keeps its meaning.
+bool IsWindowOpenRequest(int argc, char** argv);
+
 } // namespace morvane

@@ -4,15 +4,21 @@
 #include "frame/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
+#include "engine/codepage/codepage.h"
+#include "frame/find_bar.h"
 #include "frame/key_indicators.h"
+#include "frame/open_guess.h"
 #include "frame/qt_translation.h"
 #include "frame/relabel_menu.h"
 #include "frame/toolbar_images.h"
@@ -21,12 +27,13 @@
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/about_dlg.h"
+#include "views/chinese_view.h"
+#include "views/code_translate_view.h"
 #include "views/dialog_seam.h"
-#include "views/morvane_view1.h"
-#include "views/morvane_view2.h"
-#include "views/morvane_view3.h"
-#include "views/morvane_view4.h"
-#include "views/morvane_view5.h"
+#include "views/explain_view.h"
+#include "views/file_io.h"
+#include "views/glossary_view.h"
+#include "views/text_pane.h"
 #include "views/ui_text.h"
 
 namespace morvane {
@@ -44,15 +51,15 @@ constexpr std::uint32_t kLanguageCommands[3] = {ID_LANGUAGE_ENGLISH, ID_LANGUAGE
 CMorvaneViewBase* CreateView(int n) {
     switch (n) {
     case 1:
-        return new CMorvaneView1;
+        return new CExplainView;
     case 2:
-        return new CMorvaneView2;
+        return new CCodeTranslateView;
     case 3:
-        return new CMorvaneView3;
+        return new CChineseView(kGbBig5View);
     case 4:
-        return new CMorvaneView4;
+        return new CGlossaryView;
     default:
-        return new CMorvaneView5;
+        return new CChineseView(kGbkScriptsView);
     }
 }
 
@@ -97,6 +104,17 @@ void CMainFrame::createActions() {
     selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(selectAll, &QAction::triggered, this, [this] { onSelectAll(); });
     addAction(selectAll); // an accelerator only, in no menu
+
+    // Find: accelerators only, as Select All.
+    const auto addKey = [this](const QKeySequence& key, auto&& run) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, run);
+        addAction(action);
+    };
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_pFindBar->Open(findTarget()); });
+    addKey(QKeySequence(Qt::Key_F3), [this] { m_pFindBar->Find(findTarget(), false); });
+    addKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { m_pFindBar->Find(findTarget(), true); });
 
     static const int kImages[5] = {1, 2, 3, 5, 4};
     for (int n = 1; n <= 5; ++n)
@@ -157,8 +175,15 @@ void CMainFrame::createStatusBar() {
 }
 
 void CMainFrame::createViews() {
-    m_pStack = new QStackedWidget(this);
-    setCentralWidget(m_pStack);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_pStack = new QStackedWidget(central);
+    m_pFindBar = new CFindBar(central);
+    column->addWidget(m_pStack, 1);
+    column->addWidget(m_pFindBar);
+    setCentralWidget(central);
     // All five exist from here on; view 5 ends up shown, as on a first start.
     for (int n = 1; n <= 5; ++n)
         SwitchView(n);
@@ -203,6 +228,9 @@ void CMainFrame::relabel() {
     m_pIdleText->setText(LangText(IDS_IDLE_MESSAGE));
     statusBar()->clearMessage();
     m_pIndicators->Relabel();
+    if (m_pFindBar != nullptr)
+        m_pFindBar->Relabel();
+    showStatusText();
 }
 
 void CMainFrame::updateCommandUI() {
@@ -221,6 +249,11 @@ void CMainFrame::SwitchView(int n) {
     if (m_pViews[n - 1] == nullptr) {
         m_pViews[n - 1] = CreateView(n);
         m_pStack->addWidget(m_pViews[n - 1]);
+        CMorvaneViewBase* made = m_pViews[n - 1];
+        connect(made, &CMorvaneViewBase::statusTextChanged, this, [this, made] {
+            if (View(m_nView) == made)
+                showStatusText();
+        });
     }
     CMorvaneViewBase* view = m_pViews[n - 1];
     const bool hadFocus = m_pStack->isAncestorOf(focusWidget());
@@ -232,7 +265,55 @@ void CMainFrame::SwitchView(int n) {
         else
             view->setFocus();
     }
+    showStatusText();
     updateCommandUI();
+}
+
+void CMainFrame::showStatusText() {
+    const CMorvaneViewBase* view = View(m_nView);
+    const QString text = view != nullptr ? view->StatusText() : QString();
+    if (text.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(text);
+}
+
+QPlainTextEdit* CMainFrame::findTarget() const {
+    CMorvaneViewBase* view = View(m_nView);
+    if (view == nullptr)
+        return nullptr;
+    if (auto* focused = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+        focused != nullptr && view->isAncestorOf(focused))
+        return focused;
+    if (auto* last = qobject_cast<QPlainTextEdit*>(view->focusWidget()))
+        return last;
+    // The bar had the focus: the pane it last searched, if it is in this view.
+    if (QPlainTextEdit* searched = m_pFindBar->Target(); searched && view->isAncestorOf(searched))
+        return searched;
+    return view->findChild<QPlainTextEdit*>();
+}
+
+bool CMainFrame::OpenAtStart(const QString& path) {
+    // Which view fits: BIG5 text into Code translate with BIG5 on the left (the only left pane
+    // that shows BIG5), GBK text into GB-BIG5 unless the GBK Simplified/Traditional view is
+    // shown; the shown two-pane view for anything else.
+    Bytes bytes;
+    QString reason;
+    const FileEncodingGuess guess = ReadFileBytes(path, bytes, reason) ? GuessChineseEncoding(bytes)
+                                                                       : FileEncodingGuess::kOther;
+    int view = m_nView;
+    if (guess == FileEncodingGuess::kBig5) {
+        view = 2;
+    } else if (guess == FileEncodingGuess::kGbk && m_nView != 5) {
+        view = 3;
+    } else if (qobject_cast<CTwoPaneView*>(View(m_nView)) == nullptr) {
+        view = 3;
+    }
+    SwitchView(view);
+    if (view == 2)
+        static_cast<CCodeTranslateView*>(View(2))->ChooseCodePage(CTwoPaneView::kLeft,
+                                                                  kCodePageBig5);
+    return static_cast<CTwoPaneView*>(View(view))->OpenFile(CTwoPaneView::kLeft, path);
 }
 
 void CMainFrame::SetLanguage(int n) {
@@ -250,8 +331,8 @@ CMorvaneViewBase* CMainFrame::View(int n) const {
     return n >= 1 && n <= 5 ? m_pViews[n - 1] : nullptr;
 }
 
-CMorvaneView1* CMainFrame::ExplainView() const {
-    return static_cast<CMorvaneView1*>(m_pViews[0]);
+CExplainView* CMainFrame::ExplainView() const {
+    return static_cast<CExplainView*>(m_pViews[0]);
 }
 
 QAction* CMainFrame::Action(std::uint32_t id) const {
@@ -282,6 +363,21 @@ void CMainFrame::onSelectAll() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Nothing edited is lost without a question: the shown view first, then the others.
+    const int shown = m_nView;
+    for (int n : {shown, 1, 2, 3, 4, 5}) {
+        CMorvaneViewBase* view = View(n);
+        if (view == nullptr)
+            continue;
+        if (n != m_nView && view->findChild<CTextPane*>() != nullptr)
+            SwitchView(n);
+        if (!view->MayClose()) {
+            event->ignore();
+            return;
+        }
+    }
+    if (m_nView != shown)
+        SwitchView(shown);
     writeSettings();
     event->accept();
 }

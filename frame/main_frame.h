@@ -8,13 +8,15 @@
 #include <map>
 
 class QLabel;
+class QPlainTextEdit;
 class QStackedWidget;
 class QToolBar;
 
 namespace morvane {
 
+class CFindBar;
 class CKeyIndicators;
-class CMorvaneView1;
+class CExplainView;
 class CMorvaneViewBase;
 
 class CMainFrame : public QMainWindow {
@@ -30,12 +32,16 @@ class CMainFrame : public QMainWindow {
 
     int CurrentView() const { return m_nView; }
     CMorvaneViewBase* View(int n) const;
-    CMorvaneView1* ExplainView() const;
+    CExplainView* ExplainView() const;
     // The action of a command id (view, language, toolbar, status bar, about, exit...).
     QAction* Action(std::uint32_t id) const;
     QToolBar* ToolBar() const { return m_wndToolBar; }
     QLabel* IdleText() const { return m_pIdleText; }
     CKeyIndicators* Indicators() const { return m_pIndicators; }
+    CFindBar* FindBar() const { return m_pFindBar; }
+    // `morvane --open FILE`: FILE into the left pane, focused, of the view that fits its
+    // encoding. False when it could not be read.
+    bool OpenAtStart(const QString& path);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +61,9 @@ class CMainFrame : public QMainWindow {
 
     void onViewCommand(int n);
     void onSelectAll();
+    // The text pane Find works in: the focused one in the shown view, else its last focused.
+    QPlainTextEdit* findTarget() const;
+    void showStatusText();
 
     QAction* addCommand(std::uint32_t id, bool checkable = false);
 
@@ -62,6 +71,7 @@ class CMainFrame : public QMainWindow {
     QToolBar* m_wndToolBar = nullptr;
     QLabel* m_pIdleText = nullptr;
     CKeyIndicators* m_pIndicators = nullptr;
+    CFindBar* m_pFindBar = nullptr;
     CMorvaneViewBase* m_pViews[5] = {};
     int m_nView = 1;
     std::map<std::uint32_t, QAction*> m_actions;

@@ -11,8 +11,8 @@
 #include "frame/toolbar_images.h"
 #include "frame/window_placement.h"
 #include "lang/lang.h"
+#include "views/explain_view.h"
 #include "views/glossary_load.h"
-#include "views/morvane_view1.h"
 
 namespace morvane {
 
@@ -27,6 +27,11 @@ int RunWindowMode(int argc, char** argv) {
     CMainFrame frame;
     RestorePlacementAndShow(frame);
     frame.ExplainView()->CaretToStart();
+    // `morvane --open FILE`, from a file manager's "Open with".
+    const QStringList arguments = QApplication::arguments();
+    const qsizetype open = arguments.indexOf(QStringLiteral("--open"));
+    if (open >= 0 && open + 1 < arguments.size())
+        frame.OpenAtStart(arguments[open + 1]);
     const int status = QApplication::exec();
     FinishGlossaryLoad();
     g_glossary.Clear();

@@ -107,4 +107,28 @@ constexpr std::uint32_t IDS_BATCH_CANNOT_READ_GLOSSARY = 61236;
 constexpr std::uint32_t IDS_NO_DISPLAY = 61237;
 constexpr std::uint32_t IDS_DISPLAY_UNREACHABLE = 61238;       // the display variables set
 
+// The window's review, save questions, tool tips and find bar.
+constexpr std::uint32_t IDS_SAVE_LEFT_PANE = 61300;
+constexpr std::uint32_t IDS_SAVE_RIGHT_PANE = 61301;
+constexpr std::uint32_t IDS_SAVE_GLOSSARY_CHANGES = 61302;
+constexpr std::uint32_t IDS_TIP_GB_BIG5_RIGHT = 61303;
+constexpr std::uint32_t IDS_TIP_GB_BIG5_LEFT = 61304;
+constexpr std::uint32_t IDS_TIP_GBK_RIGHT = 61305;
+constexpr std::uint32_t IDS_TIP_GBK_LEFT = 61306;
+constexpr std::uint32_t IDS_TIP_CODE_RIGHT = 61307;
+constexpr std::uint32_t IDS_TIP_CODE_LEFT = 61308;
+constexpr std::uint32_t IDS_CHOOSE_CODE_PAGE = 61309;
+constexpr std::uint32_t IDS_TIP_SWAP = 61310;
+constexpr std::uint32_t IDS_TIP_COPY = 61311;
+constexpr std::uint32_t IDS_REVIEW_COUNT = 61312;
+constexpr std::uint32_t IDS_REVIEW_ADD_TO_GLOSSARY = 61313;
+constexpr std::uint32_t IDS_REVIEW_ADD_TITLE = 61314;
+constexpr std::uint32_t IDS_REVIEW_ADD_BEFORE = 61315;
+constexpr std::uint32_t IDS_REVIEW_ADD_AFTER = 61316;
+constexpr std::uint32_t IDS_FIND_LABEL = 61317;
+constexpr std::uint32_t IDS_FIND_NEXT = 61318;
+constexpr std::uint32_t IDS_FIND_PREVIOUS = 61319;
+constexpr std::uint32_t IDS_FIND_NOT_FOUND = 61320;
+constexpr std::uint32_t IDS_REVIEW_NOT_ADDED = 61321;
+
 } // namespace morvane

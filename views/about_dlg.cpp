@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "lang/string_ids.h"
+#include "views/control_ids.h"
 #include "views/dialog_seam.h"
 #include "views/ui_text.h"
 
@@ -35,13 +36,13 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto* version = new QLabel(LangText(IDS_ABOUT_VERSION), this);
-    version->setObjectName(QStringLiteral("1016"));
+    version->setObjectName(QLatin1String(kAboutVersion));
     version->setTextFormat(Qt::PlainText);
     auto* copyright = new QLabel(LangText(IDS_ABOUT_COPYRIGHT), this);
-    copyright->setObjectName(QStringLiteral("1017"));
+    copyright->setObjectName(QLatin1String(kAboutCopyright));
     copyright->setTextFormat(Qt::PlainText);
-    m_pHomePage = MakeLinkButton("1018", IDS_ABOUT_HOMEPAGE, this);
-    m_pMail = MakeLinkButton("1019", IDS_ABOUT_MAIL, this);
+    m_pHomePage = MakeLinkButton(kAboutHomePage, IDS_ABOUT_HOMEPAGE, this);
+    m_pMail = MakeLinkButton(kAboutMail, IDS_ABOUT_MAIL, this);
     auto* ok = new QPushButton(LangText(IDS_OK), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);

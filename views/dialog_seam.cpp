@@ -7,16 +7,19 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "lang/lang.h"
 #include "lang/string_ids.h"
+#include "views/ui_text.h"
 
 namespace morvane {
 
@@ -140,6 +143,53 @@ class CQtDialogs final : public CDialogSeam {
 
 std::unique_ptr<CProgress> CDialogSeam::progress(QWidget* parent, const QString& what) {
     return std::make_unique<CQtProgress>(parent, what);
+}
+
+CDialogSeam::SaveChoice CDialogSeam::saveChanges(QWidget* parent, const QString& text) {
+    // Qt's own translation labels the buttons in the interface language.
+    switch (QMessageBox::question(parent, Caption(), text,
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return SaveChoice::kSave;
+    case QMessageBox::Discard:
+        return SaveChoice::kDiscard;
+    default:
+        return SaveChoice::kCancel;
+    }
+}
+
+bool CDialogSeam::glossaryExtent(QWidget* parent, const std::function<QString(int, int)>& pairText,
+                                 int maxBefore, int maxAfter, int& before, int& after) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(LangText(IDS_REVIEW_ADD_TITLE));
+    auto* pair = new QLabel(&dialog);
+    QFont big = pair->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    pair->setFont(big);
+    auto* beforeBox = new QSpinBox(&dialog);
+    beforeBox->setRange(0, maxBefore);
+    beforeBox->setValue(before);
+    auto* afterBox = new QSpinBox(&dialog);
+    afterBox->setRange(0, maxAfter);
+    afterBox->setValue(after);
+    const auto update = [&] { pair->setText(pairText(beforeBox->value(), afterBox->value())); };
+    QObject::connect(beforeBox, &QSpinBox::valueChanged, &dialog, update);
+    QObject::connect(afterBox, &QSpinBox::valueChanged, &dialog, update);
+    update();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(pair);
+    form->addRow(LangText(IDS_REVIEW_ADD_BEFORE), beforeBox);
+    form->addRow(LangText(IDS_REVIEW_ADD_AFTER), afterBox);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    before = beforeBox->value();
+    after = afterBox->value();
+    return true;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QUrl;
@@ -41,6 +42,14 @@ class CDialogSeam {
     // A modal progress dialog with Cancel and the line what (what runs) that appears only
     // when the work lasts over half a second; it closes when the result is destroyed.
     virtual std::unique_ptr<CProgress> progress(QWidget* parent, const QString& what);
+    // The question before unsaved text is lost: Save, Discard or Cancel.
+    enum class SaveChoice { kSave, kDiscard, kCancel };
+    virtual SaveChoice saveChanges(QWidget* parent, const QString& text);
+    // Add to glossary: shows the pair pairText gives for before and after characters around
+    // the reviewed one (at most maxBefore and maxAfter) and lets the person change them; false
+    // on Cancel.
+    virtual bool glossaryExtent(QWidget* parent, const std::function<QString(int, int)>& pairText,
+                                int maxBefore, int maxAfter, int& before, int& after);
 };
 
 // The seam in use: the real dialogs unless a test has put its own.

@@ -26,6 +26,8 @@ TwoPaneRects ComputeTwoPaneLayout(int W, int H, int h1, int h2) {
     r.saveLeft = QRect(x8, H - 24, (M - 20) - x8, 24);
     r.openRight = QRect(M + 20, H - 24, CR / 2 - 1, 24);
     r.saveRight = QRect(x10, H - 24, (W - 4) - x10, 24);
+    r.swap = QRect(M - 16, V + 44, 32, 24);
+    r.copy = QRect(M - 16, V + 76, 32, 24);
     return r;
 }
 

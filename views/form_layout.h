@@ -11,6 +11,7 @@ namespace morvane {
 struct TwoPaneRects {
     QRect topLeft, leftPane, toRight, toLeft, topRight, rightPane;
     QRect openLeft, saveLeft, openRight, saveRight;
+    QRect swap, copy; // under "<<" in the channel
 };
 // W, H: the client size; h1, h2: the current heights of the two top-row controls.
 TwoPaneRects ComputeTwoPaneLayout(int W, int H, int h1, int h2);

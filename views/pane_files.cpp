@@ -18,7 +18,8 @@ namespace morvane {
 
 // "*" rather than "*.*": on this system a name need not have a dot.
 const char* const kPaneFileFilter = "TXT Files(*.txt *.ini);;All Files (*)";
-const char* const kPaneDefaultSuffix = "TXT";
+// Lower case: on a case-sensitive file system ".TXT" would be another name.
+const char* const kPaneDefaultSuffix = "txt";
 
 bool PromptOpenFile(QWidget* parent, QString& path) {
     const QString chosen = Dialogs().openFile(parent, QString::fromLatin1(kPaneFileFilter));
@@ -87,24 +88,28 @@ bool LoadFileIntoPane(CTextPane* pane, int codePage, const QString& path) {
     return true;
 }
 
-void SavePaneFile(CTextPane* pane) {
+bool SavePaneFile(CTextPane* pane) {
     if (pane == nullptr)
-        return;
+        return false;
     // An edited pane is encoded on the worker: a big one takes a while.
     const CPaneSource source = pane->source();
     Bytes bytes;
     if (!RunWithProgress(
             pane->window(), LangText(IDS_PROGRESS_SAVING),
             [&](const ProgressReport& report) { return MakePaneBytes(source, bytes, report); }))
-        return;
+        return false;
     if (bytes.empty())
-        return;
+        return true;
     QString path;
     if (!PromptSaveFile(pane->window(), path))
-        return;
+        return false;
     QString reason;
-    if (!WriteFileAtomically(path, bytes, reason))
+    if (!WriteFileAtomically(path, bytes, reason)) {
         Dialogs().warning(pane->window(), SaveErrorText(path, reason));
+        return false;
+    }
+    pane->setModified(false);
+    return true;
 }
 
 } // namespace morvane

@@ -29,7 +29,8 @@ void LoadPaneFile(CTextPane* pane, int codePage);
 // Loads path into the pane without asking; a file that cannot be read is reported and
 // leaves the pane as it was. Returns whether the pane was loaded.
 bool LoadFileIntoPane(CTextPane* pane, int codePage, const QString& path);
-// Asks for a file name and writes the pane's bytes to it; nothing for an empty pane.
-void SavePaneFile(CTextPane* pane);
+// Asks for a file name and writes the pane's bytes to it; nothing for an empty pane. True
+// once written (or empty, nothing to lose), the pane then counting as saved.
+bool SavePaneFile(CTextPane* pane);
 
 } // namespace morvane

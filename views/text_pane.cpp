@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocument>
 #include <QUrl>
@@ -172,6 +173,9 @@ CTextPane::CTextPane(int codePage, QWidget* parent)
         if (m_bSetting)
             return;
         m_bBytesCurrent = false;
+        m_bModified = true;
+        // An edit after an undone conversion: redoing it would lose the edit.
+        m_redo.clear();
         emit edited();
     });
 }
@@ -244,7 +248,77 @@ void CTextPane::fill(const Bytes& bytes, CPaneText&& text, const std::optional<Q
     m_bytes = bytes;
     m_shown = text.text;
     m_bBytesCurrent = true;
+    m_bModified = false;
     showText(std::move(text), font);
+    emit replaced();
+}
+
+void CTextPane::setConvertedBytes(const Bytes& bytes, CPaneText&& text) {
+    // A few steps back are enough; each may hold a big text.
+    constexpr std::size_t kUndoSteps = 4;
+    if (m_undo.size() == kUndoSteps)
+        m_undo.erase(m_undo.begin());
+    m_undo.push_back(state());
+    m_redo.clear();
+    fill(bytes, std::move(text), std::nullopt);
+}
+
+CTextPane::State CTextPane::state() const {
+    State state;
+    state.bytes = m_bytes;
+    state.shown = m_shown;
+    state.current = m_bBytesCurrent;
+    if (!state.current)
+        state.text = document()->toRawText();
+    state.crLf = m_bCrLf;
+    state.modified = m_bModified;
+    return state;
+}
+
+void CTextPane::restore(State&& state) {
+    CPaneText text;
+    text.text = state.current ? state.shown : state.text;
+    text.text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.crLf = state.crLf;
+    m_bytes = std::move(state.bytes);
+    m_shown = std::move(state.shown);
+    showText(std::move(text), std::nullopt);
+    m_bBytesCurrent = state.current;
+    m_bModified = state.modified;
+    emit replaced();
+}
+
+bool CTextPane::undoConversion() {
+    if (m_undo.empty())
+        return false;
+    m_redo.push_back(state());
+    State back = std::move(m_undo.back());
+    m_undo.pop_back();
+    restore(std::move(back));
+    return true;
+}
+
+bool CTextPane::redoConversion() {
+    if (m_redo.empty())
+        return false;
+    m_undo.push_back(state());
+    State again = std::move(m_redo.back());
+    m_redo.pop_back();
+    restore(std::move(again));
+    return true;
+}
+
+void CTextPane::keyPressEvent(QKeyEvent* event) {
+    // The edit's own steps first, then the conversions before them.
+    if (!isReadOnly() && event->matches(QKeySequence::Undo) && !document()->isUndoAvailable() &&
+        undoConversion())
+        return;
+    const bool redo = event->matches(QKeySequence::Redo) ||
+                      (event->key() == Qt::Key_Z &&
+                       event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
+    if (!isReadOnly() && redo && !document()->isRedoAvailable() && redoConversion())
+        return;
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void CTextPane::showText(CPaneText&& text, const std::optional<QFont>& font) {

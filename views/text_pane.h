@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/bytes.h"
 #include "views/pane_document.h"
@@ -70,19 +71,45 @@ class CTextPane : public QPlainTextEdit {
     // The same with the text already made by MakePaneText or MakePaneContent from bytes and
     // the pane's code page. Like setPlainText, leaves nothing to undo.
     void setBytes(const Bytes& bytes, CPaneText&& text);
+    // A conversion's result in place of the whole text. What it replaced is kept: Ctrl+Z,
+    // once the edit's own undo is used up, brings it back (undoConversion), Ctrl+Shift+Z
+    // takes the result again (redoConversion).
+    void setConvertedBytes(const Bytes& bytes, CPaneText&& text);
+    bool undoConversion();
+    bool redoConversion();
+    bool canUndoConversion() const { return !m_undo.empty(); }
+    bool canRedoConversion() const { return !m_redo.empty(); }
+    // The person changed the text since it was last loaded, converted into or saved.
+    bool isModified() const { return m_bModified; }
+    void setModified(bool modified) { m_bModified = modified; }
 
   signals:
+    // The whole text was replaced: a file, a conversion, an undone conversion.
+    void replaced();
     // The user changed the text (not setBytes or setCodePage).
     void edited();
     // A local file was dropped on the pane; it is not inserted as text.
     void fileDropped(const QString& path);
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // All a conversion replaces, for its undo.
+    struct State {
+        Bytes bytes;
+        QString shown;
+        bool current = true;
+        QString text; // the edit's text when not current
+        bool crLf = false;
+        bool modified = false;
+    };
+    State state() const;
+    void restore(State&& state);
+
     void fill(const Bytes& bytes, CPaneText&& text, const std::optional<QFont>& font);
     void showText(CPaneText&& text, const std::optional<QFont>& font);
 
@@ -92,6 +119,9 @@ class CTextPane : public QPlainTextEdit {
     bool m_bBytesCurrent = true;
     bool m_bCrLf = false;    // line breaks came as CR LF
     bool m_bSetting = false; // the text is being set by us, not edited
+    bool m_bModified = false;
+    std::vector<State> m_undo; // texts conversions replaced, the last one last
+    std::vector<State> m_redo; // results undone, the last one undone last
 };
 
 } // namespace morvane

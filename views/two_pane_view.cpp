@@ -3,7 +3,9 @@
 #include "views/two_pane_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 #include <optional>
@@ -12,6 +14,8 @@
 #include "engine/glossary/glossary.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
+#include "views/control_ids.h"
+#include "views/dialog_seam.h"
 #include "views/form_layout.h"
 #include "views/glossary_load.h"
 #include "views/pane_files.h"
@@ -28,6 +32,18 @@ QPushButton* MakeButton(const char* id, const QString& text, QWidget* parent) {
     button->setObjectName(QLatin1String(id));
     button->setAutoDefault(false);
     return button;
+}
+
+// Two overlapping sheets, drawn here: no icon theme can be counted on.
+QIcon CopyIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(QApplication::palette().color(QPalette::ButtonText), 1.2));
+    painter.setBrush(QApplication::palette().color(QPalette::Base));
+    painter.drawRect(QRectF(1.5, 1.5, 9, 10));
+    painter.drawRect(QRectF(5.5, 4.5, 9, 10));
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -53,18 +69,23 @@ CTwoPaneView::CTwoPaneView(QWidget* topLeft, QWidget* topRight, int leftCodePage
             top->resize(top->width(), top->sizeHint().height());
     }
     m_pPane[kLeft] = new CTextPane(leftCodePage, this);
-    m_pPane[kLeft]->setObjectName(QStringLiteral("1002"));
-    m_pOpen[kLeft] = MakeButton("1010", QString(), this);
-    m_pSave[kLeft] = MakeButton("1011", QString(), this);
+    m_pPane[kLeft]->setObjectName(QLatin1String(kLeftPane));
+    m_pOpen[kLeft] = MakeButton(kOpenLeftButton, QString(), this);
+    m_pSave[kLeft] = MakeButton(kSaveLeftButton, QString(), this);
     m_pPane[kRight] = new CTextPane(rightCodePage, this);
-    m_pPane[kRight]->setObjectName(QStringLiteral("1004"));
-    m_pOpen[kRight] = MakeButton("1014", QString(), this);
-    m_pSave[kRight] = MakeButton("1015", QString(), this);
-    m_pToRight = MakeButton("1009", QStringLiteral(">>"), this);
-    m_pToLeft = MakeButton("1013", QStringLiteral("<<"), this);
+    m_pPane[kRight]->setObjectName(QLatin1String(kRightPane));
+    m_pOpen[kRight] = MakeButton(kOpenRightButton, QString(), this);
+    m_pSave[kRight] = MakeButton(kSaveRightButton, QString(), this);
+    m_pToRight = MakeButton(kToRightButton, QStringLiteral(">>"), this);
+    m_pToLeft = MakeButton(kToLeftButton, QStringLiteral("<<"), this);
+    m_pSwap = MakeButton(kSwapButton, QStringLiteral("\u21C4"), this);
+    m_pCopy = MakeButton(kCopyButton, QString(), this);
+    m_pCopy->setIcon(CopyIcon());
 
     connect(m_pToRight, &QPushButton::clicked, this, [this] { OnConvertRight(); });
     connect(m_pToLeft, &QPushButton::clicked, this, [this] { OnConvertLeft(); });
+    connect(m_pSwap, &QPushButton::clicked, this, [this] { OnSwap(); });
+    connect(m_pCopy, &QPushButton::clicked, this, [this] { OnCopyResult(); });
     for (Side side : {kLeft, kRight}) {
         connect(m_pOpen[side], &QPushButton::clicked, this, [this, side] { OnOpen(side); });
         connect(m_pSave[side], &QPushButton::clicked, this, [this, side] { OnSave(side); });
@@ -81,6 +102,60 @@ void CTwoPaneView::Relabel() {
         m_pOpen[side]->setText(LangText(IDS_OPEN_FILE));
         m_pSave[side]->setText(LangText(IDS_SAVE_AS));
     }
+    m_pToRight->setToolTip(m_tip[kRight] != 0 ? LangText(m_tip[kRight]) : QString());
+    m_pToLeft->setToolTip(m_tip[kLeft] != 0 ? LangText(m_tip[kLeft]) : QString());
+    m_pSwap->setToolTip(LangText(IDS_TIP_SWAP));
+    m_pCopy->setToolTip(LangText(IDS_TIP_COPY));
+}
+
+bool CTwoPaneView::MayClose() {
+    return MayReplace(kLeft) && MayReplace(kRight);
+}
+
+bool CTwoPaneView::MayReplace(Side side) {
+    if (!m_pPane[side]->isModified())
+        return true;
+    m_pPane[side]->setFocus();
+    switch (Dialogs().saveChanges(
+        window(), LangText(side == kLeft ? IDS_SAVE_LEFT_PANE : IDS_SAVE_RIGHT_PANE))) {
+    case CDialogSeam::SaveChoice::kSave:
+        return OnSave(side);
+    case CDialogSeam::SaveChoice::kDiscard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CTwoPaneView::SetConvertTips(std::uint32_t toRight, std::uint32_t toLeft) {
+    m_tip[kRight] = toRight;
+    m_tip[kLeft] = toLeft;
+    Relabel();
+}
+
+void CTwoPaneView::EnableConvert(bool convert, const bool open[2]) {
+    m_pToRight->setEnabled(convert);
+    m_pToLeft->setEnabled(convert);
+    m_pSwap->setEnabled(convert);
+    for (Side side : {kLeft, kRight})
+        m_pOpen[side]->setEnabled(open[side]);
+}
+
+void CTwoPaneView::OnSwap() {
+    // Each pane takes the other's bytes as they are now, shown in its own code page: a
+    // conversion's undo gives either back.
+    const CPaneSource sources[2] = {m_pPane[kLeft]->source(), m_pPane[kRight]->source()};
+    for (Side side : {kLeft, kRight}) {
+        Bytes bytes;
+        MakePaneBytes(sources[1 - side], bytes);
+        CPaneText text;
+        MakePaneText(bytes, m_pPane[side]->codePage(), text);
+        m_pPane[side]->setConvertedBytes(bytes, std::move(text));
+    }
+}
+
+void CTwoPaneView::OnCopyResult() {
+    QApplication::clipboard()->setText(m_pPane[m_lastResult]->toPlainText());
 }
 
 void CTwoPaneView::OnSelectAll() {
@@ -93,12 +168,20 @@ void CTwoPaneView::OnSelectAll() {
 
 void CTwoPaneView::OnOpen(Side side) {
     const int codePage = OpenCodePage(side);
-    if (codePage >= 0)
+    if (codePage >= 0 && MayReplace(side))
         LoadPaneFile(m_pPane[side], codePage);
 }
 
-void CTwoPaneView::OnSave(Side side) {
-    SavePaneFile(m_pPane[side]);
+bool CTwoPaneView::OnSave(Side side) {
+    return SavePaneFile(m_pPane[side]);
+}
+
+bool CTwoPaneView::OpenFile(Side side, const QString& path) {
+    const int codePage = OpenCodePage(side);
+    if (codePage < 0 || !MayReplace(side) || !LoadFileIntoPane(m_pPane[side], codePage, path))
+        return false;
+    m_pPane[side]->setFocus();
+    return true;
 }
 
 int CTwoPaneView::OpenCodePage(Side side) const {
@@ -134,8 +217,11 @@ void CTwoPaneView::ConvertPane(Side from, Side to, const Conversion* conversion)
                 return false;
             return MakePaneContent(text, codePage, layout, shown, part(converted, 1.0 - converted));
         });
-    if (done)
-        m_pPane[to]->setBytes(text, std::move(shown));
+    if (!done)
+        return;
+    m_pPane[to]->setConvertedBytes(text, std::move(shown));
+    m_lastResult = to;
+    Converted(from, to);
 }
 
 void CTwoPaneView::ConvertChinese(Side from, Side to, ConversionKind kind) {
@@ -148,9 +234,7 @@ void CTwoPaneView::ConvertChinese(Side from, Side to, ConversionKind kind) {
 }
 
 void CTwoPaneView::onFileDropped(Side side, const QString& path) {
-    const int codePage = OpenCodePage(side);
-    if (codePage >= 0)
-        LoadFileIntoPane(m_pPane[side], codePage, path);
+    OpenFile(side, path);
 }
 
 void CTwoPaneView::resizeEvent(QResizeEvent* event) {
@@ -171,6 +255,8 @@ void CTwoPaneView::layoutControls() {
     m_pSave[kLeft]->setGeometry(r.saveLeft);
     m_pOpen[kRight]->setGeometry(r.openRight);
     m_pSave[kRight]->setGeometry(r.saveRight);
+    m_pSwap->setGeometry(r.swap);
+    m_pCopy->setGeometry(r.copy);
 }
 
 } // namespace morvane

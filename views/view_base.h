@@ -19,6 +19,13 @@ class CMorvaneViewBase : public QWidget {
     virtual void OnSelectAll() {}
     // At the frame's close: stores the view's own settings.
     virtual void SaveSettings() {}
+    // Before the frame closes: asks to save each edited text; false when the person cancels.
+    virtual bool MayClose() { return true; }
+    // What the status bar says for the view now (the count of characters to review, say).
+    virtual QString StatusText() const { return QString(); }
+
+  signals:
+    void statusTextChanged();
 };
 
 } // namespace morvane

@@ -4,8 +4,8 @@
 // past 4 GiB and damaged settings files. Whatever happens, nothing on disk is lost or replaced.
 #include <QCheckBox>
 #include <QDir>
-#include <QTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -20,9 +20,10 @@
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "tests/test_text.h"
-#include "views/morvane_view3.h"
+#include "views/chinese_view.h"
+#include "views/control_ids.h"
 #include "views/glossary_load.h"
-#include "views/morvane_view4.h"
+#include "views/glossary_view.h"
 #include "views/text_pane.h"
 #include "views/two_pane_view.h"
 #include "views/ui_text.h"
@@ -130,25 +131,25 @@ void TestWindowFaults::saveToAFullDevice() {
     QString device = QStringLiteral("/dev/full");
     if (realDevice) {
         if (!standInSurvived.contains(what))
-            QFAIL("not tried: this save replaced our own full device, so it would replace /dev/full");
+            QFAIL(
+                "not tried: this save replaced our own full device, so it would replace /dev/full");
     } else {
         device = file("full-device");
         if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
             QSKIP("no device node can be made here");
     }
 
-    const QString link = what == QLatin1String("pane")
-                             ? file("full.txt")
-                             : QString::fromStdString(SettingsFilePath());
+    const QString link = what == QLatin1String("pane") ? file("full.txt")
+                                                       : QString::fromStdString(SettingsFilePath());
     QDir().mkpath(QFileInfo(link).absolutePath());
     QVERIFY(QFile::link(device, link));
     const QStringList before = Entries(QFileInfo(link).absolutePath());
 
     if (what == QLatin1String("pane")) {
         m_dialogs->saveAnswers.push_back(link);
-        CMorvaneView3 view;
+        CChineseView view(kGbBig5View);
         view.Pane(CTwoPaneView::kLeft)->setBytes(Gbk("中文"));
-        Button(&view, "1011")->click();
+        Button(&view, kSaveLeftButton)->click();
         QCOMPARE(m_dialogs->warnings.size(), 1);
         QVERIFY2(m_dialogs->warnings[0].contains(QStringLiteral("full.txt")),
                  qPrintable(m_dialogs->warnings[0]));
@@ -169,9 +170,9 @@ void TestWindowFaults::openReadErrorIsReported() {
     // Reading a process's memory at address 0 fails with EIO, as root too.
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file("unreadable.txt")));
     m_dialogs->openAnswers.push_back(file("unreadable.txt"));
-    CMorvaneView3 view;
+    CChineseView view(kGbBig5View);
     view.Pane(CTwoPaneView::kLeft)->setBytes("kept");
-    Button(&view, "1010")->click();
+    Button(&view, kOpenLeftButton)->click();
     QCOMPARE(m_dialogs->warnings.size(), 1);
     QVERIFY(m_dialogs->warnings[0].contains(QStringLiteral("unreadable.txt")));
     QCOMPARE(view.Pane(CTwoPaneView::kLeft)->bytes(), std::string("kept"));
@@ -181,7 +182,7 @@ void TestWindowFaults::glossaryReadErrorIsReported() {
     const QString path = QString::fromStdString(GlossaryPath());
     QDir().mkpath(QFileInfo(path).absolutePath());
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(m_dialogs->warnings.size(), 1);
@@ -208,7 +209,7 @@ void TestWindowFaults::pathThroughAFile() {
     }
     const QStringList before = Entries(m_sandbox->Path(QString()));
     if (what == QLatin1String("glossary")) {
-        CMorvaneView4 view;
+        CGlossaryView view;
         view.OnInitialUpdate();
         view.FinishLoad();
         view.Editor()->setPlainText(QStringLiteral("软件<>軟體"));
@@ -216,11 +217,11 @@ void TestWindowFaults::pathThroughAFile() {
         QVERIFY(view.SaveButton()->isEnabled());
         QCOMPARE(ReadFile(configFolder), std::string("a file where the folder should be"));
     } else {
-        CMorvaneView3 view;
+        CChineseView view(kGbBig5View);
         view.Pane(CTwoPaneView::kLeft)->setBytes("kept");
         m_dialogs->openAnswers.push_back(file("plain.txt/in.txt"));
         m_dialogs->saveAnswers.push_back(file("plain.txt/out.txt"));
-        Button(&view, what == QLatin1String("open") ? "1010" : "1011")->click();
+        Button(&view, what == QLatin1String("open") ? kOpenLeftButton : kSaveLeftButton)->click();
         QCOMPARE(view.Pane(CTwoPaneView::kLeft)->bytes(), std::string("kept"));
     }
     QCOMPARE(m_dialogs->warnings.size(), 1);
@@ -237,8 +238,8 @@ void TestWindowFaults::openFifoWhoseWriterStopsEarly() {
     const std::string sent = Gbk("中文") + "\xd6";
     std::thread writer = FifoWriter(file("pipe.txt"), sent);
     m_dialogs->openAnswers.push_back(file("pipe.txt"));
-    CMorvaneView3 view;
-    Button(&view, "1010")->click();
+    CChineseView view(kGbBig5View);
+    Button(&view, kOpenLeftButton)->click();
     writer.join();
     QVERIFY(m_dialogs->warnings.isEmpty());
     QCOMPARE(Shown(view.Pane(CTwoPaneView::kLeft)->bytes()), Shown(sent));
@@ -264,9 +265,9 @@ void TestWindowFaults::brokenTextOpensAndSavesByteForByte() {
     WriteFile(file("in.txt"), bytes.toStdString());
     m_dialogs->openAnswers.push_back(file("in.txt"));
     m_dialogs->saveAnswers.push_back(file("out.txt"));
-    CMorvaneView3 view;
-    Button(&view, side == 0 ? "1010" : "1014")->click();
-    Button(&view, side == 0 ? "1011" : "1015")->click();
+    CChineseView view(kGbBig5View);
+    Button(&view, side == 0 ? kOpenLeftButton : kOpenRightButton)->click();
+    Button(&view, side == 0 ? kSaveLeftButton : kSaveRightButton)->click();
     QVERIFY(m_dialogs->warnings.isEmpty());
     QCOMPARE(Shown(ReadFile(file("out.txt"))), Shown(bytes.toStdString()));
 }
@@ -290,9 +291,9 @@ void TestWindowFaults::brokenUtf16OpensWithQuestionMarks() {
     WriteFile(this->file("u16.txt"), file.toStdString());
     m_dialogs->openAnswers.push_back(this->file("u16.txt"));
     m_dialogs->openAnswers.push_back(this->file("u16.txt"));
-    CMorvaneView3 view;
-    Button(&view, "1010")->click();
-    Button(&view, "1014")->click();
+    CChineseView view(kGbBig5View);
+    Button(&view, kOpenLeftButton)->click();
+    Button(&view, kOpenRightButton)->click();
     QVERIFY(m_dialogs->warnings.isEmpty());
     QCOMPARE(Shown(view.Pane(CTwoPaneView::kLeft)->bytes()), Shown(Gbk(text.toStdString())));
     QCOMPARE(Shown(view.Pane(CTwoPaneView::kRight)->bytes()), Shown(Big5(text.toStdString())));
@@ -308,9 +309,9 @@ void TestWindowFaults::saveOverAFileOfFourGibibytesAsksFirst() {
     }
     m_dialogs->saveAnswers.push_back(file("big.txt"));
     m_dialogs->questionAnswers.push_back(false);
-    CMorvaneView3 view;
+    CChineseView view(kGbBig5View);
     view.Pane(CTwoPaneView::kLeft)->setBytes("abc");
-    Button(&view, "1011")->click();
+    Button(&view, kSaveLeftButton)->click();
     QCOMPARE(m_dialogs->questions.size(), 1);
     QCOMPARE(QFileInfo(file("big.txt")).size(), kSize);
 }
@@ -338,7 +339,7 @@ void TestWindowFaults::glossaryEditKeepsTheBytesItCannotShow() {
     const QString path = QString::fromStdString(GlossaryPath());
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteFile(path, glossary.toStdString());
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QVERIFY(m_dialogs->warnings.isEmpty());
@@ -377,7 +378,8 @@ void TestWindowFaults::settingsFileCutAnywhereGivesWholeValuesOrNone() {
             QCOMPARE(mode, 7);
         unsigned char read[44] = {};
         if (ReadSetting("WindowPlacement", read, sizeof read))
-            QVERIFY2(std::memcmp(read, placement, sizeof read) == 0, qPrintable(QString::number(cut)));
+            QVERIFY2(std::memcmp(read, placement, sizeof read) == 0,
+                     qPrintable(QString::number(cut)));
         std::int32_t glossarySwitch = 7;
         if (ReadSettingInt32("GBTAB", glossarySwitch))
             QCOMPARE(glossarySwitch, 0);
@@ -397,7 +399,7 @@ void TestWindowFaults::settingsThroughALinkAreRefusedWithAMessage() {
         CMainFrame frame;
         frame.show();
         frame.SwitchView(4);
-        auto* glossary = static_cast<CMorvaneView4*>(frame.View(4));
+        auto* glossary = static_cast<CGlossaryView*>(frame.View(4));
         glossary->UseGlossaryBox()->click();
         QCOMPARE(m_dialogs->warnings, QStringList{refusal});
         QVERIFY(frame.close());
@@ -422,7 +424,7 @@ void TestWindowFaults::bigGlossaryLoadsWhileTheWindowRuns() {
 
     CMainFrame frame;
     frame.show();
-    auto* glossary = static_cast<CMorvaneView4*>(frame.View(4));
+    auto* glossary = static_cast<CGlossaryView*>(frame.View(4));
     // The frame is up before the glossary: the editor waits for it, read-only, saying so.
     QVERIFY(glossary->Editor()->isReadOnly());
     QVERIFY(glossary->Editor()->document()->isEmpty());
@@ -457,7 +459,7 @@ void TestWindowFaults::glossaryOfTooManyLinesIsUsedButNotEdited() {
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteFile(path, text);
 
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(g_glossary.Size(), std::size_t(1));

@@ -55,9 +55,10 @@ status=$?
 set -e
 [ "$status" = 124 ] || { cat "$scratch/window.log" >&2; fail "window mode exited with $status"; }
 
-# Any argument would start batch mode, so the menu must start the program with none.
+# `--open %f` starts the window, with the file chosen in a file manager or none from the menu.
 desktop=$prefix/share/applications/morvane.desktop
-grep -qx 'Exec=morvane' "$desktop" || fail "the menu entry must run plain 'morvane'"
+grep -qx 'Exec=morvane --open %f' "$desktop" || fail "the menu entry must run 'morvane --open %f'"
+grep -qx 'MimeType=text/plain;' "$desktop" || fail "the menu entry must offer to open plain text"
 grep -qx 'Icon=morvane' "$desktop" || fail "the menu entry's icon is not the installed one"
 grep -q '<launchable type="desktop-id">morvane.desktop</launchable>' "$prefix/$metainfo" ||
     fail "the AppStream data does not launch morvane.desktop"

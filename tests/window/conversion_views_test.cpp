@@ -16,11 +16,11 @@
 #include "settings/shipped_glossary_setting.h"
 #include "views/glossary_load.h"
 #include "tests/test_text.h"
+#include "views/chinese_view.h"
 #include "views/code_page_table.h"
-#include "views/morvane_view2.h"
-#include "views/morvane_view3.h"
-#include "views/morvane_view4.h"
-#include "views/morvane_view5.h"
+#include "views/code_translate_view.h"
+#include "views/control_ids.h"
+#include "views/glossary_view.h"
 #include "views/pane_font.h"
 #include "views/text_pane.h"
 #include "window_fixture.h"
@@ -45,14 +45,14 @@ std::string Repeated(const std::string& line, std::size_t size) {
 
 std::unique_ptr<CTwoPaneView> MakeView(int view) {
     if (view == 2) {
-        auto translate = std::make_unique<CMorvaneView2>();
+        auto translate = std::make_unique<CCodeTranslateView>();
         translate->ComboLeft()->setCurrentIndex(2);   // GBK
         translate->ComboRight()->setCurrentIndex(15); // UTF-8
         return translate;
     }
     if (view == 3)
-        return std::make_unique<CMorvaneView3>();
-    return std::make_unique<CMorvaneView5>();
+        return std::make_unique<CChineseView>(kGbBig5View);
+    return std::make_unique<CChineseView>(kGbkScriptsView);
 }
 
 } // namespace
@@ -173,13 +173,14 @@ void TestConversionViews::chineseViews() {
 
     std::unique_ptr<CTwoPaneView> form;
     if (view == 3)
-        form = std::make_unique<CMorvaneView3>();
+        form = std::make_unique<CChineseView>(kGbBig5View);
     else
-        form = std::make_unique<CMorvaneView5>();
+        form = std::make_unique<CChineseView>(kGbkScriptsView);
     const auto from = toRight ? CTwoPaneView::kLeft : CTwoPaneView::kRight;
     const auto to = toRight ? CTwoPaneView::kRight : CTwoPaneView::kLeft;
     form->Pane(from)->setBytes(Encoded(input.toStdString(), inputCodePage));
-    form->findChild<QPushButton*>(toRight ? QStringLiteral("1009") : QStringLiteral("1013"))
+    form->findChild<QPushButton*>(toRight ? QLatin1String(kToRightButton)
+                                          : QLatin1String(kToLeftButton))
         ->click();
     QCOMPARE(Shown(form->Pane(to)->bytes()), Shown(Encoded(output.toStdString(), outputCodePage)));
     QCOMPARE(form->Pane(to)->toPlainText(), output);
@@ -188,8 +189,8 @@ void TestConversionViews::chineseViews() {
 }
 
 void TestConversionViews::glossarySwitchCountsAtTheNextClick() {
-    CMorvaneView3 gbBig5;
-    CMorvaneView4 settings;
+    CChineseView gbBig5(kGbBig5View);
+    CGlossaryView settings;
     settings.OnInitialUpdate();
     settings.FinishLoad();
     gbBig5.Pane(CTwoPaneView::kLeft)->setBytes(Gbk("软件"));
@@ -201,7 +202,7 @@ void TestConversionViews::glossarySwitchCountsAtTheNextClick() {
 }
 
 void TestConversionViews::emptyPaneEmptiesTheTarget() {
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.Pane(CTwoPaneView::kRight)->setBytes(Gbk("旧"));
     view.OnConvertRight();
     QCOMPARE(view.Pane(CTwoPaneView::kRight)->toPlainText(), QString());
@@ -252,7 +253,8 @@ void TestConversionViews::longConversionWithProgress() {
     m_dialogs->progressDialogs = 0;
     m_dialogs->progressShares.clear();
 
-    form->findChild<QPushButton*>(toRight ? QStringLiteral("1009") : QStringLiteral("1013"))
+    form->findChild<QPushButton*>(toRight ? QLatin1String(kToRightButton)
+                                          : QLatin1String(kToLeftButton))
         ->click();
     QCOMPARE(m_dialogs->progressDialogs, 1);
     QCOMPARE(m_dialogs->progressOpen, 0);
@@ -273,7 +275,7 @@ void TestConversionViews::longConversionWithProgress() {
 }
 
 void TestConversionViews::eventsAreDispatchedWhileTheWorkerConverts() {
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.resize(800, 600);
     view.show();
     view.Pane(CTwoPaneView::kLeft)
@@ -301,7 +303,7 @@ void TestConversionViews::bigPaneFillsBesideTheWindow_data() {
 void TestConversionViews::bigPaneFillsBesideTheWindow() {
     QFETCH(bool, cancel);
     WriteSettingInt32("GBTAB", 1);
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.resize(800, 600);
     view.show();
     const std::string source = Repeated(Line(QStringLiteral("软件程序"), 936), 4u << 20);
@@ -354,7 +356,7 @@ void TestConversionViews::codeTranslateConverts() {
     QFETCH(QString, text);
     const int from = g_codePageTable[leftRow].nCodePage;
     const int to = g_codePageTable[rightRow].nCodePage;
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.ComboLeft()->setCurrentIndex(leftRow);
     view.ComboRight()->setCurrentIndex(rightRow);
     view.Pane(CTwoPaneView::kLeft)->setBytes(Encoded(text.toStdString(), from));
@@ -368,7 +370,7 @@ void TestConversionViews::codeTranslateConverts() {
 }
 
 void TestConversionViews::codeTranslateNeedsBothLists() {
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     QCOMPARE(view.ComboLeft()->currentIndex(), -1);
     view.Pane(CTwoPaneView::kLeft)->setPlainText(QStringLiteral("abc"));
     view.ComboLeft()->setCurrentIndex(7);
@@ -380,7 +382,7 @@ void TestConversionViews::codeTranslateNeedsBothLists() {
 }
 
 void TestConversionViews::codeTranslateConvertsAnEditedPane() {
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.ComboLeft()->setCurrentIndex(2);  // GBK
     view.ComboRight()->setCurrentIndex(4); // BIG5
     CTextPane* left = view.Pane(CTwoPaneView::kLeft);
@@ -395,7 +397,7 @@ void TestConversionViews::codeTranslateConvertsAnEditedPane() {
 }
 
 void TestConversionViews::codeTranslateListsOfferSeventeenRows() {
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     QCOMPARE(view.ComboLeft()->count(), 17);
     QCOMPARE(view.ComboRight()->itemText(1), QStringLiteral("932, Japanese, SHIFTJIS_CHARSET"));
     QCOMPARE(view.ComboRight()->itemText(14), QStringLiteral("1361, Korean, JOHAB_CHARSET"));
@@ -419,12 +421,12 @@ void TestConversionViews::codeTranslateRemembersItsRows() {
     QFETCH(int, restoredLeft);
     QFETCH(int, restoredRight);
     {
-        CMorvaneView2 view;
+        CCodeTranslateView view;
         view.ComboLeft()->setCurrentIndex(left);
         view.ComboRight()->setCurrentIndex(right);
         view.SaveSettings();
     }
-    CMorvaneView2 next;
+    CCodeTranslateView next;
     next.OnInitialUpdate();
     QCOMPARE(next.ComboLeft()->currentIndex(), restoredLeft);
     QCOMPARE(next.ComboRight()->currentIndex(), restoredRight);
@@ -436,14 +438,14 @@ void TestConversionViews::codeTranslateRemembersItsRows() {
     // Values past the table, as a first start stores none, leave the list empty.
     WriteSettingInt32("view2_1", 28);
     WriteSettingInt32("view2_2", 17);
-    CMorvaneView2 stale;
+    CCodeTranslateView stale;
     stale.OnInitialUpdate();
     QCOMPARE(stale.ComboLeft()->currentIndex(), -1);
     QCOMPARE(stale.ComboRight()->currentIndex(), -1);
 }
 
 void TestConversionViews::codeTranslateOtherRowKeepsThePaneBytes() {
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.ComboLeft()->setCurrentIndex(2);
     const std::string bytes = Gbk("中文");
     view.Pane(CTwoPaneView::kLeft)->setBytes(bytes);
@@ -469,7 +471,7 @@ void TestConversionViews::codeTranslateBigPaneSwitchesBesideTheWindow_data() {
 void TestConversionViews::codeTranslateBigPaneSwitchesBesideTheWindow() {
     QFETCH(bool, edited);
     QFETCH(bool, cancel);
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.resize(800, 600);
     view.show();
     view.ComboLeft()->setCurrentIndex(2); // GBK
@@ -524,7 +526,7 @@ void TestConversionViews::everyCodePageHasAFont_data() {
 void TestConversionViews::everyCodePageHasAFont() {
     // The fonts the project installs cover every script the lists offer.
     QFETCH(int, row);
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.ComboRight()->setCurrentIndex(row);
     QVERIFY(m_dialogs->informations.isEmpty());
     const QFont font = view.Pane(CTwoPaneView::kRight)->font();
@@ -544,7 +546,7 @@ void TestConversionViews::glossaryViewLoadsTheWholeFile() {
     const std::string file = ReadFile(QString::fromStdString(GlossaryPath()));
     QVERIFY(file.size() > 65536);
 
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(view.Editor()->bytes().size(), file.size());
@@ -560,7 +562,7 @@ void TestConversionViews::glossaryViewLoadsTheWholeFile() {
 }
 
 void TestConversionViews::glossaryViewSaveRewritesAndReloads() {
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(view.Editor()->toPlainText(), QStringLiteral("[words]\n软件<>軟體\n程序<>程式\n"));
@@ -570,7 +572,7 @@ void TestConversionViews::glossaryViewSaveRewritesAndReloads() {
     QVERIFY(!view.SaveButton()->isEnabled());
     QCOMPARE(g_glossary.Size(), std::size_t(1));
 
-    CMorvaneView5 gbk;
+    CChineseView gbk(kGbkScriptsView);
     gbk.Pane(CTwoPaneView::kRight)->setBytes(Gbk("程式"));
     gbk.OnConvertLeft();
     QCOMPARE(gbk.Pane(CTwoPaneView::kLeft)->toPlainText(), QStringLiteral("程式"));
@@ -583,7 +585,7 @@ void TestConversionViews::glossaryViewSaveRewritesAndReloads() {
 }
 
 void TestConversionViews::glossaryViewCheckBoxStoresTheSwitch() {
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QVERIFY(view.UseGlossaryBox()->isChecked()); // no value stored: on
@@ -593,7 +595,7 @@ void TestConversionViews::glossaryViewCheckBoxStoresTheSwitch() {
     QCOMPARE(stored, 0);
     QVERIFY(!view.SaveButton()->isEnabled());
 
-    CMorvaneView4 next;
+    CGlossaryView next;
     next.OnInitialUpdate();
     next.FinishLoad();
     QVERIFY(!next.UseGlossaryBox()->isChecked());
@@ -602,7 +604,7 @@ void TestConversionViews::glossaryViewCheckBoxStoresTheSwitch() {
 void TestConversionViews::glossaryViewSaveIntoMissingFolderCreatesIt() {
     const QString path = QString::fromStdString(GlossaryPath());
     QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(view.Editor()->toPlainText(), QString());
@@ -618,7 +620,7 @@ void TestConversionViews::glossaryViewEditsTheUsersPairsOverTheShippedOnes() {
     QVERIFY(QFile::remove(user));
     const QString shipped = m_sandbox->DataDir() + QStringLiteral("/GB-BIG5.txt");
     WriteFile(shipped, Gbk("程序<>程式\r\n头发>頭髮\r\n"));
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     // The editor holds the user's own pairs: none yet. The conversions have the shipped ones.
@@ -650,7 +652,7 @@ void TestConversionViews::glossaryViewEditsTheUsersPairsOverTheShippedOnes() {
     FinishGlossaryLoad();
     QCOMPARE(g_glossary.Size(), std::size_t(2));
     QVERIFY(!ReadShippedGlossarySwitch());
-    CMorvaneView4 next;
+    CGlossaryView next;
     next.OnInitialUpdate();
     next.FinishLoad();
     QVERIFY(!next.UseShippedBox()->isChecked());
@@ -662,7 +664,7 @@ void TestConversionViews::glossaryViewEditsAUtf8FileAsUtf8() {
     // 𠮷 is no GBK character: the file must come back from Save as it was.
     const std::string utf8 = "\xEF\xBB\xBF头发>頭髮\n𠮷<>吉\n";
     WriteFile(user, utf8);
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QVERIFY(view.Editor()->toPlainText().endsWith(QStringLiteral("头发>頭髮\n𠮷<>吉\n")));
@@ -676,7 +678,7 @@ void TestConversionViews::glossaryViewFailedSaveKeepsSaveEnabled() {
     const QString path = QString::fromStdString(GlossaryPath());
     QFile::remove(path);
     QDir().mkpath(path); // a folder in the file's place
-    CMorvaneView4 view;
+    CGlossaryView view;
     view.OnInitialUpdate();
     view.FinishLoad();
     QCOMPARE(m_dialogs->warnings.size(), 1); // it cannot be read either

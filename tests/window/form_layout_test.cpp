@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QtTest>
 
+#include "views/chinese_view.h"
+#include "views/code_translate_view.h"
+#include "views/control_ids.h"
 #include "views/form_layout.h"
-#include "views/morvane_view2.h"
-#include "views/morvane_view3.h"
-#include "views/morvane_view4.h"
-#include "views/morvane_view5.h"
+#include "views/glossary_view.h"
 #include "window_fixture.h"
 
 using namespace morvane;
@@ -17,8 +17,9 @@ using namespace morvane::test;
 namespace {
 
 // The ten controls of a two-pane view by their ids, in layout order.
-const char* const kTwoPaneIds[10] = {nullptr, "1002", "1009", "1013", nullptr,
-                                     "1004",  "1010", "1011", "1014", "1015"};
+const char* const kTwoPaneIds[10] = {
+    nullptr,    kLeftPane,       kToRightButton,  kToLeftButton,    nullptr,
+    kRightPane, kOpenLeftButton, kSaveLeftButton, kOpenRightButton, kSaveRightButton};
 
 QList<QRect> Flatten(const TwoPaneRects& r) {
     return {r.topLeft,   r.leftPane, r.toRight,  r.toLeft,    r.topRight,
@@ -84,11 +85,11 @@ void TestFormLayout::twoPaneViewsPlaceTheirControls() {
     QFETCH(int, view);
     std::unique_ptr<CTwoPaneView> form;
     if (view == 2)
-        form = std::make_unique<CMorvaneView2>();
+        form = std::make_unique<CCodeTranslateView>();
     else if (view == 3)
-        form = std::make_unique<CMorvaneView3>();
+        form = std::make_unique<CChineseView>(kGbBig5View);
     else
-        form = std::make_unique<CMorvaneView5>();
+        form = std::make_unique<CChineseView>(kGbkScriptsView);
     form->TopControl(CTwoPaneView::kLeft)->resize(10, 20);
     form->TopControl(CTwoPaneView::kRight)->resize(10, 20);
     form->resize(600, 400);
@@ -115,28 +116,28 @@ void TestFormLayout::onePaneComputedAndApplied() {
     QCOMPARE(r.check, QRect(4, 376, 510, 24));
     QCOMPARE(r.save, QRect(516, 376, 80, 24));
 
-    CMorvaneView4 form;
-    form.findChild<QLabel*>(QStringLiteral("1021"))->resize(10, 20);
+    CGlossaryView form;
+    form.findChild<QLabel*>(QLatin1String(kGlossaryCaption))->resize(10, 20);
     form.resize(600, 400);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.findChild<QWidget*>(QStringLiteral("1021"))->geometry(), r.caption);
-    QCOMPARE(form.findChild<QWidget*>(QStringLiteral("1002"))->geometry(), r.pane);
-    QCOMPARE(form.findChild<QWidget*>(QStringLiteral("1023"))->geometry(), r.check);
-    QCOMPARE(form.findChild<QWidget*>(QStringLiteral("1022"))->geometry(), r.save);
-    QCOMPARE(form.findChild<QWidget*>(QStringLiteral("61216"))->geometry(), r.secondCheck);
-    QCOMPARE(form.findChild<QWidget*>(QStringLiteral("61217"))->geometry(), r.wideButton);
+    QCOMPARE(form.findChild<QWidget*>(QLatin1String(kGlossaryCaption))->geometry(), r.caption);
+    QCOMPARE(form.findChild<QWidget*>(QLatin1String(kLeftPane))->geometry(), r.pane);
+    QCOMPARE(form.findChild<QWidget*>(QLatin1String(kUseGlossaryBox))->geometry(), r.check);
+    QCOMPARE(form.findChild<QWidget*>(QLatin1String(kGlossarySaveButton))->geometry(), r.save);
+    QCOMPARE(form.findChild<QWidget*>(QLatin1String(kUseShippedBox))->geometry(), r.secondCheck);
+    QCOMPARE(form.findChild<QWidget*>(QLatin1String(kShowShippedButton))->geometry(), r.wideButton);
 }
 
 void TestFormLayout::resizingFollowsAndKeepsTopRowHeights() {
-    CMorvaneView2 form;
+    CCodeTranslateView form;
     const int listHeight = form.ComboLeft()->height();
     QVERIFY(listHeight > 0);
     form.resize(600, 400);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(800, 500);
-    QTRY_COMPARE(form.findChild<QWidget*>(QStringLiteral("1015"))->geometry(),
+    QTRY_COMPARE(form.findChild<QWidget*>(QLatin1String(kSaveRightButton))->geometry(),
                  ComputeTwoPaneLayout(800, 500, listHeight, listHeight).saveRight);
     QCOMPARE(form.ComboLeft()->height(), listHeight);
     QCOMPARE(form.ComboRight()->geometry(),

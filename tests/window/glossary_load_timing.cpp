@@ -13,7 +13,7 @@
 
 #include "frame/main_frame.h"
 #include "lang/string_ids.h"
-#include "views/morvane_view4.h"
+#include "views/glossary_view.h"
 #include "views/text_pane.h"
 #include "views/ui_text.h"
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     CMainFrame frame;
     frame.show();
     const qint64 shown = clock.elapsed();
-    auto* glossary = static_cast<CMorvaneView4*>(frame.View(4));
+    auto* glossary = static_cast<CGlossaryView*>(frame.View(4));
 
     qint64 last = clock.elapsed();
     qint64 longestGap = 0;

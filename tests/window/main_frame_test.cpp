@@ -19,7 +19,8 @@
 #include "settings/settings_store.h"
 #include "tests/test_text.h"
 #include "views/about_dlg.h"
-#include "views/morvane_view1.h"
+#include "views/control_ids.h"
+#include "views/explain_view.h"
 #include "views/text_pane.h"
 #include "views/two_pane_view.h"
 #include "window_fixture.h"
@@ -154,7 +155,7 @@ void TestMainFrame::switchingKeepsEveryViewsTextAndSelection() {
     cursor.setPosition(3, QTextCursor::KeepAnchor);
     gb->Pane(CTwoPaneView::kLeft)->setTextCursor(cursor);
     auto* translate = static_cast<CTwoPaneView*>(frame.View(2));
-    translate->findChild<QComboBox*>(QStringLiteral("1000"))->setCurrentIndex(6);
+    translate->findChild<QComboBox*>(QLatin1String(kCodePageListLeft))->setCurrentIndex(6);
 
     for (std::uint32_t id : kViewCommands)
         frame.Action(id)->trigger();
@@ -163,7 +164,7 @@ void TestMainFrame::switchingKeepsEveryViewsTextAndSelection() {
     QCOMPARE(ShownView(frame), 3);
     QCOMPARE(gb->Pane(CTwoPaneView::kLeft)->toPlainText(), QStringLiteral("软件工程"));
     QCOMPARE(gb->Pane(CTwoPaneView::kLeft)->textCursor().selectedText(), QStringLiteral("件工"));
-    QCOMPARE(translate->findChild<QComboBox*>(QStringLiteral("1000"))->currentIndex(), 6);
+    QCOMPARE(translate->findChild<QComboBox*>(QLatin1String(kCodePageListLeft))->currentIndex(), 6);
 }
 
 void TestMainFrame::choosingTheShownViewChangesNothing() {
@@ -193,8 +194,8 @@ void TestMainFrame::closeWritesModePlacementAndRows() {
         frame.show();
         frame.Action(ID_VIEW_CODE_TRANSLATE)->trigger();
         auto* translate = frame.View(2);
-        translate->findChild<QComboBox*>(QStringLiteral("1000"))->setCurrentIndex(4);
-        translate->findChild<QComboBox*>(QStringLiteral("1001"))->setCurrentIndex(7);
+        translate->findChild<QComboBox*>(QLatin1String(kCodePageListLeft))->setCurrentIndex(4);
+        translate->findChild<QComboBox*>(QLatin1String(kCodePageListRight))->setCurrentIndex(7);
         frame.showMinimized();
         QVERIFY(frame.close());
     }
@@ -213,7 +214,8 @@ void TestMainFrame::closeWritesModePlacementAndRows() {
     CMainFrame next;
     next.show();
     QCOMPARE(ShownView(next), 2);
-    QCOMPARE(next.View(2)->findChild<QComboBox*>(QStringLiteral("1001"))->currentIndex(), 7);
+    QCOMPARE(next.View(2)->findChild<QComboBox*>(QLatin1String(kCodePageListRight))->currentIndex(),
+             7);
 }
 
 void TestMainFrame::closeStoresNoRowForAListWithNothingChosen_data() {
@@ -231,8 +233,8 @@ void TestMainFrame::closeStoresNoRowForAListWithNothingChosen() {
         CMainFrame frame;
         frame.show();
         auto* translate = frame.View(2);
-        translate->findChild<QComboBox*>(QStringLiteral("1000"))->setCurrentIndex(left);
-        translate->findChild<QComboBox*>(QStringLiteral("1001"))->setCurrentIndex(right);
+        translate->findChild<QComboBox*>(QLatin1String(kCodePageListLeft))->setCurrentIndex(left);
+        translate->findChild<QComboBox*>(QLatin1String(kCodePageListRight))->setCurrentIndex(right);
         QVERIFY(frame.close());
     }
     const std::pair<const char*, int> lists[] = {{"view2_1", left}, {"view2_2", right}};
@@ -299,7 +301,7 @@ void TestMainFrame::selectAllGoesToTheFocusedPane() {
 
     // A button with the focus: nothing is selected.
     right->moveCursor(QTextCursor::End);
-    auto* button = gb->findChild<QAbstractButton*>(QStringLiteral("1009"));
+    auto* button = gb->findChild<QAbstractButton*>(QLatin1String(kToRightButton));
     button->setFocus();
     QTRY_VERIFY(button->hasFocus());
     frame.Action(ID_SELECT_ALL)->trigger();
@@ -339,8 +341,8 @@ void TestMainFrame::aboutBoxTextsAndLinks() {
         }
     }
     CAboutDlg about;
-    about.findChild<QAbstractButton*>(QStringLiteral("1018"))->click();
-    about.findChild<QAbstractButton*>(QStringLiteral("1019"))->click();
+    about.findChild<QAbstractButton*>(QLatin1String(kAboutHomePage))->click();
+    about.findChild<QAbstractButton*>(QLatin1String(kAboutMail))->click();
     QCOMPARE(m_dialogs->urls.size(), 2);
     QCOMPARE(m_dialogs->urls[0].toString(), Text(IDS_ABOUT_HOMEPAGE));
     QCOMPARE(m_dialogs->urls[1].toString(), QStringLiteral("mailto:") + Text(IDS_ABOUT_MAIL));
@@ -406,11 +408,25 @@ void TestMainFrame::checkEveryText(const CMainFrame& frame) {
         std::uint32_t id;
     };
     static const Control kControls[] = {
-        {2, "1010", 1010}, {2, "1011", 1011}, {2, "1014", 1010}, {2, "1015", 1011},
-        {3, "1007", 1007}, {3, "1008", 1008}, {3, "1010", 1010}, {3, "1011", 1011},
-        {3, "1014", 1010}, {3, "1015", 1011}, {4, "1021", 1021}, {4, "1023", 1023},
-        {4, "1022", 1022}, {5, "1025", 1025}, {5, "1026", 1026}, {5, "1010", 1010},
-        {5, "1011", 1011}, {5, "1014", 1010}, {5, "1015", 1011},
+        {2, kOpenLeftButton, 1010},
+        {2, kSaveLeftButton, 1011},
+        {2, kOpenRightButton, 1010},
+        {2, kSaveRightButton, 1011},
+        {3, kCaptionGb, 1007},
+        {3, kCaptionBig5, 1008},
+        {3, kOpenLeftButton, 1010},
+        {3, kSaveLeftButton, 1011},
+        {3, kOpenRightButton, 1010},
+        {3, kSaveRightButton, 1011},
+        {4, kGlossaryCaption, 1021},
+        {4, kUseGlossaryBox, 1023},
+        {4, kGlossarySaveButton, 1022},
+        {5, kCaptionGbkSimplified, 1025},
+        {5, kCaptionGbkTraditional, 1026},
+        {5, kOpenLeftButton, 1010},
+        {5, kSaveLeftButton, 1011},
+        {5, kOpenRightButton, 1010},
+        {5, kSaveRightButton, 1011},
     };
     for (const Control& control : kControls) {
         QObject* widget =
@@ -421,7 +437,7 @@ void TestMainFrame::checkEveryText(const CMainFrame& frame) {
     QString help = QString::fromUtf8(g_helpTexts[g_nLanguage]);
     help.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QCOMPARE(frame.ExplainView()->HelpText()->toPlainText(), help);
-    QCOMPARE(frame.View(3)->findChild<QAbstractButton*>(QStringLiteral("1009"))->text(),
+    QCOMPARE(frame.View(3)->findChild<QAbstractButton*>(QLatin1String(kToRightButton))->text(),
              QStringLiteral(">>"));
 }
 

@@ -7,9 +7,9 @@
 #include <QtTest>
 
 #include "tests/test_text.h"
-#include "views/morvane_view2.h"
-#include "views/morvane_view3.h"
-#include "views/morvane_view5.h"
+#include "views/chinese_view.h"
+#include "views/code_translate_view.h"
+#include "views/control_ids.h"
 #include "views/pane_files.h"
 #include "views/text_pane.h"
 #include "window_fixture.h"
@@ -83,8 +83,8 @@ void TestPaneFiles::openLoadsTheWholeFile() {
     WriteFile(file("big.txt"), big);
     m_dialogs->openAnswers.push_back(file("big.txt"));
 
-    CMorvaneView3 view;
-    Button(&view, "1010")->click();
+    CChineseView view(kGbBig5View);
+    Button(&view, kOpenLeftButton)->click();
     QCOMPARE(m_dialogs->openDialogs, 1);
     QCOMPARE(m_dialogs->lastFilter, QString::fromLatin1(kPaneFileFilter));
     QCOMPARE(view.Pane(CTwoPaneView::kLeft)->bytes().size(), big.size());
@@ -110,35 +110,35 @@ void TestPaneFiles::openDecodesUtf16IntoThePaneCodePage() {
 
     std::unique_ptr<CTwoPaneView> form;
     if (view == 2) {
-        auto* translate = new CMorvaneView2;
+        auto* translate = new CCodeTranslateView;
         translate->ComboRight()->setCurrentIndex(1); // 932
         form.reset(translate);
     } else if (view == 3) {
-        form = std::make_unique<CMorvaneView3>();
+        form = std::make_unique<CChineseView>(kGbBig5View);
     } else {
-        form = std::make_unique<CMorvaneView5>();
+        form = std::make_unique<CChineseView>(kGbkScriptsView);
     }
-    Button(form.get(), side == 0 ? "1010" : "1014")->click();
+    Button(form.get(), side == 0 ? kOpenLeftButton : kOpenRightButton)->click();
     QCOMPARE(Shown(form->Pane(CTwoPaneView::Side(side))->bytes()),
              Shown(Encoded("中文\r\n", codePage)));
 }
 
 void TestPaneFiles::openCancelledOrEmptyFile() {
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     CTextPane* pane = view.Pane(CTwoPaneView::kLeft);
     pane->setBytes(Gbk("原文"));
-    Button(&view, "1010")->click(); // Cancel
+    Button(&view, kOpenLeftButton)->click(); // Cancel
     QCOMPARE(Shown(pane->bytes()), Shown(Gbk("原文")));
 
     WriteFile(file("empty.txt"), "");
     m_dialogs->openAnswers.push_back(file("empty.txt"));
-    Button(&view, "1010")->click();
+    Button(&view, kOpenLeftButton)->click();
     QCOMPARE(pane->toPlainText(), QString());
 }
 
 void TestPaneFiles::loadingCancelledKeepsThePane() {
     WriteFile(file("new.txt"), Gbk("新文"));
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     CTextPane* pane = view.Pane(CTwoPaneView::kLeft);
     pane->setBytes(Gbk("原文"));
     m_dialogs->cancelProgress = true;
@@ -149,12 +149,12 @@ void TestPaneFiles::loadingCancelledKeepsThePane() {
 }
 
 void TestPaneFiles::openNeedsAChosenCodePageInCodeTranslate() {
-    CMorvaneView2 view;
-    Button(&view, "1010")->click();
-    Button(&view, "1014")->click();
+    CCodeTranslateView view;
+    Button(&view, kOpenLeftButton)->click();
+    Button(&view, kOpenRightButton)->click();
     QCOMPARE(m_dialogs->openDialogs, 0);
     view.ComboLeft()->setCurrentIndex(2);
-    Button(&view, "1010")->click();
+    Button(&view, kOpenLeftButton)->click();
     QCOMPARE(m_dialogs->openDialogs, 1);
 }
 
@@ -168,9 +168,9 @@ void TestPaneFiles::unreadableFileIsReportedByName() {
     QFETCH(QString, name);
     QDir().mkpath(m_sandbox->Path(QStringLiteral("folder.txt")));
     m_dialogs->openAnswers.push_back(m_sandbox->Path(name));
-    CMorvaneView3 view;
+    CChineseView view(kGbBig5View);
     view.Pane(CTwoPaneView::kLeft)->setBytes("kept");
-    Button(&view, "1010")->click();
+    Button(&view, kOpenLeftButton)->click();
     QCOMPARE(m_dialogs->warnings.size(), 1);
     QVERIFY(m_dialogs->warnings[0].contains(name));
     QVERIFY(m_dialogs->warnings[0].section(QLatin1Char('\n'), 1).size() > 0); // a reason
@@ -178,22 +178,22 @@ void TestPaneFiles::unreadableFileIsReportedByName() {
 }
 
 void TestPaneFiles::saveWritesThePaneBytes() {
-    CMorvaneView3 view;
+    CChineseView view(kGbBig5View);
     // Bytes loaded from a UTF-16 file are saved in the pane's code page, CR LF kept.
     WriteFile(file("in.txt"), Utf16File(QStringLiteral("繁體\r\n中文")));
     m_dialogs->openAnswers.push_back(file("in.txt"));
-    Button(&view, "1014")->click();
+    Button(&view, kOpenRightButton)->click();
     m_dialogs->saveAnswers.push_back(file("out.txt"));
-    Button(&view, "1015")->click();
+    Button(&view, kSaveRightButton)->click();
     QCOMPARE(m_dialogs->saveDialogs, 1);
-    QCOMPARE(m_dialogs->lastSuffix, QStringLiteral("TXT"));
+    QCOMPARE(m_dialogs->lastSuffix, QStringLiteral("txt"));
     QVERIFY(m_dialogs->questions.isEmpty());
     QCOMPARE(Shown(ReadFile(file("out.txt"))), Shown(Big5("繁體\r\n中文")));
 }
 
 void TestPaneFiles::saveOfEmptyPaneShowsNoDialog() {
-    CMorvaneView5 view;
-    Button(&view, "1011")->click();
+    CChineseView view(kGbkScriptsView);
+    Button(&view, kSaveLeftButton)->click();
     QCOMPARE(m_dialogs->saveDialogs, 0);
 }
 
@@ -205,7 +205,7 @@ void TestPaneFiles::saveOfEditedPane_data() {
 
 void TestPaneFiles::saveOfEditedPane() {
     QFETCH(bool, cancel);
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     CTextPane* pane = view.Pane(CTwoPaneView::kLeft);
     // An invalid byte and a lone LF that the edit must not touch.
     const std::string loaded = "\xff" + Gbk("旧\n中\r\n文");
@@ -214,7 +214,7 @@ void TestPaneFiles::saveOfEditedPane() {
     pane->insertPlainText(QStringLiteral("字"));
     m_dialogs->cancelProgress = cancel;
     m_dialogs->saveAnswers.push_back(file("out.txt"));
-    Button(&view, "1011")->click();
+    Button(&view, kSaveLeftButton)->click();
     QCOMPARE(m_dialogs->progressDialogs, 1);
     if (cancel) {
         QCOMPARE(m_dialogs->saveDialogs, 0);
@@ -244,9 +244,9 @@ void TestPaneFiles::overwriteQuestion() {
     m_dialogs->saveAnswers.push_back(file("target.txt"));
     m_dialogs->questionAnswers.push_back(answer);
 
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.Pane(CTwoPaneView::kRight)->setBytes(Gbk("新"));
-    Button(&view, "1015")->click();
+    Button(&view, kSaveRightButton)->click();
     QCOMPARE(m_dialogs->questions.size(), asked ? 1 : 0);
     if (asked) {
         QCOMPARE(m_dialogs->questions[0], QStringLiteral("File \"%1\" already exist, overwrite?")
@@ -257,10 +257,11 @@ void TestPaneFiles::overwriteQuestion() {
 
 void TestPaneFiles::nameWithoutExtensionGetsTheDefault() {
     m_dialogs->saveAnswers.push_back(file("noext"));
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.Pane(CTwoPaneView::kLeft)->setBytes("abc");
-    Button(&view, "1011")->click();
-    QCOMPARE(ReadFile(file("noext.TXT")), std::string("abc"));
+    Button(&view, kSaveLeftButton)->click();
+    QCOMPARE(ReadFile(file("noext.txt")), std::string("abc"));
+    QVERIFY(!QFileInfo::exists(file("noext.TXT")));
 }
 
 void TestPaneFiles::failedSaveIsReportedAndDamagesNothing() {
@@ -269,16 +270,16 @@ void TestPaneFiles::failedSaveIsReportedAndDamagesNothing() {
     WriteFile(file("taken.txt/inside"), "keep");
     m_dialogs->saveAnswers.push_back(file("taken.txt"));
     m_dialogs->questionAnswers.push_back(true);
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.Pane(CTwoPaneView::kLeft)->setBytes("abc");
-    Button(&view, "1011")->click();
+    Button(&view, kSaveLeftButton)->click();
     QCOMPARE(m_dialogs->warnings.size(), 1);
     QVERIFY(m_dialogs->warnings[0].contains(QStringLiteral("taken.txt")));
     QCOMPARE(ReadFile(file("taken.txt/inside")), std::string("keep"));
 
     // A folder that does not exist: no file and no stray temporary file appears.
     m_dialogs->saveAnswers.push_back(file("nowhere/out.txt"));
-    Button(&view, "1011")->click();
+    Button(&view, kSaveLeftButton)->click();
     QCOMPARE(m_dialogs->warnings.size(), 2);
     QVERIFY(!QFileInfo::exists(file("nowhere")));
 }

@@ -12,8 +12,9 @@
 #include "engine/conversion.h"
 #include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
-#include "views/morvane_view2.h"
-#include "views/morvane_view5.h"
+#include "views/chinese_view.h"
+#include "views/code_translate_view.h"
+#include "views/control_ids.h"
 #include "views/text_pane.h"
 #include "window_fixture.h"
 
@@ -110,7 +111,7 @@ void TestPaneTiming::sixteenMebibytes() {
     QVERIFY(ConvertWithProgress(converted, conversion, [](double) { return true; }));
     const qint64 convertMs = clock.elapsed();
 
-    CMorvaneView5 view;
+    CChineseView view(kGbkScriptsView);
     view.resize(800, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -129,7 +130,7 @@ void TestPaneTiming::sixteenMebibytes() {
     // The whole click, into an empty pane and into one that holds the last result.
     view.Pane(CTwoPaneView::kLeft)->setBytes(source);
     right->setBytes(Bytes());
-    QPushButton* toRight = view.findChild<QPushButton*>(QStringLiteral("1009"));
+    QPushButton* toRight = view.findChild<QPushButton*>(QLatin1String(kToRightButton));
     const ClickTimes intoEmpty = ClickAndPaint(toRight);
     QCOMPARE(right->bytes().size(), converted.size());
     const ClickTimes intoFull = ClickAndPaint(toRight);
@@ -145,7 +146,7 @@ void TestPaneTiming::sixteenMebibytes() {
 }
 
 void TestPaneTiming::sixteenMebibytesInOtherCodePagesAndEdited() {
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     view.resize(800, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -177,7 +178,7 @@ void TestPaneTiming::sixteenMebibytesInOtherCodePagesAndEdited() {
     Report("16 MiB edited: Save as", ActAndPaint([&] { view.OnSave(CTwoPaneView::kLeft); }));
     QCOMPARE(ReadFile(path).size(), edited.size());
     Report("16 MiB edited: >> into BIG5",
-           ClickAndPaint(view.findChild<QPushButton*>(QStringLiteral("1009"))));
+           ClickAndPaint(view.findChild<QPushButton*>(QLatin1String(kToRightButton))));
     Report("16 MiB edited: the left list from GBK to BIG5",
            ActAndPaint([&] { view.ComboLeft()->setCurrentIndex(4); }));
     QVERIFY(left->bytes() == edited);

@@ -14,8 +14,8 @@
 #include "lang/lang.h"
 #include "tests/test_text.h"
 #include "views/about_dlg.h"
-#include "views/morvane_view2.h"
-#include "views/morvane_view4.h"
+#include "views/code_translate_view.h"
+#include "views/glossary_view.h"
 #include "views/text_pane.h"
 #include "window_fixture.h"
 
@@ -25,8 +25,8 @@ using namespace morvane::test;
 namespace {
 
 void Fill(CMainFrame& frame) {
-    static_cast<CMorvaneView4*>(frame.View(4))->FinishLoad();
-    auto* translate = static_cast<CMorvaneView2*>(frame.View(2));
+    static_cast<CGlossaryView*>(frame.View(4))->FinishLoad();
+    auto* translate = static_cast<CCodeTranslateView*>(frame.View(2));
     translate->ComboLeft()->setCurrentIndex(2);  // GBK
     translate->ComboRight()->setCurrentIndex(1); // Shift-JIS
     translate->Pane(CTwoPaneView::kLeft)

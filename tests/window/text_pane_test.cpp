@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "tests/test_text.h"
-#include "views/morvane_view2.h"
-#include "views/morvane_view3.h"
+#include "views/chinese_view.h"
+#include "views/code_translate_view.h"
 #include "views/text_pane.h"
 #include "window_fixture.h"
 
@@ -145,7 +145,7 @@ void TestTextPane::firstCodePageKeepsTypedText() {
 void TestTextPane::droppedFileOpensAsOpenFileWould() {
     const QString file = m_sandbox->Path(QStringLiteral("dropped.txt"));
     WriteFile(file, Big5("繁體"));
-    CMorvaneView3 view;
+    CChineseView view(kGbBig5View);
     CTextPane* right = view.Pane(CTwoPaneView::kRight);
     DropFile(right, file);
     QCOMPARE(Shown(right->bytes()), Shown(Big5("繁體")));
@@ -160,7 +160,7 @@ void TestTextPane::droppedFileOpensAsOpenFileWould() {
 void TestTextPane::dropWithoutCodePageDoesNothing() {
     const QString file = m_sandbox->Path(QStringLiteral("dropped.txt"));
     WriteFile(file, "text");
-    CMorvaneView2 view;
+    CCodeTranslateView view;
     DropFile(view.Pane(CTwoPaneView::kLeft), file);
     QCOMPARE(view.Pane(CTwoPaneView::kLeft)->toPlainText(), QString());
     view.ComboLeft()->setCurrentIndex(7);

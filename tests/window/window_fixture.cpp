@@ -2,6 +2,8 @@
 // The sandbox and the fake dialogs.
 #include "window_fixture.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +96,30 @@ QString CFakeDialogs::saveFile(QWidget*, const QString& filter, const QString& d
     const QString answer = saveAnswers.front();
     saveAnswers.pop_front();
     return answer;
+}
+
+CDialogSeam::SaveChoice CFakeDialogs::saveChanges(QWidget*, const QString& text) {
+    saveQuestions << text;
+    if (saveChoices.empty())
+        return SaveChoice::kDiscard;
+    const SaveChoice answer = saveChoices.front();
+    saveChoices.pop_front();
+    return answer;
+}
+
+bool CFakeDialogs::glossaryExtent(QWidget*, const std::function<QString(int, int)>& pairText,
+                                  int maxBefore, int maxAfter, int& before, int& after) {
+    proposedPairs << pairText(before, after);
+    if (!extentAnswers.empty()) {
+        const auto [b, a] = extentAnswers.front();
+        extentAnswers.pop_front();
+        if (b < 0)
+            return false;
+        before = std::min(b, maxBefore);
+        after = std::min(a, maxAfter);
+    }
+    proposedPairs << pairText(before, after);
+    return true;
 }
 
 bool CFakeDialogs::question(QWidget*, const QString& text) {

@@ -52,6 +52,13 @@ class CFakeDialogs final : public CDialogSeam {
     // Shown at once; records what it says runs and the shares it is given, and cancels when
     // cancelProgress says.
     std::unique_ptr<CProgress> progress(QWidget* parent, const QString& what) override;
+    // Answers from saveChoices, Discard when it is empty, so a test that edits and closes
+    // loses what it edited as before.
+    SaveChoice saveChanges(QWidget* parent, const QString& text) override;
+    // Records the pair proposed, then takes the extent from extentAnswers ({-1, -1}: Cancel;
+    // none: as proposed).
+    bool glossaryExtent(QWidget* parent, const std::function<QString(int, int)>& pairText,
+                        int maxBefore, int maxAfter, int& before, int& after) override;
 
     std::deque<QString> openAnswers; // empty string: Cancel
     std::deque<QString> saveAnswers;
@@ -64,6 +71,10 @@ class CFakeDialogs final : public CDialogSeam {
     QStringList warnings;
     QStringList informations;
     QList<QUrl> urls;
+    std::deque<SaveChoice> saveChoices;
+    QStringList saveQuestions;
+    std::deque<std::pair<int, int>> extentAnswers;
+    QStringList proposedPairs; // the pair as proposed, then as accepted
     bool cancelProgress = false;
     int progressDialogs = 0; // made so far
     int progressOpen = 0;    // made and not yet closed

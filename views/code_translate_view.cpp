@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Code translate view: two code page lists, each pane shown in its list's code page.
-#include "views/morvane_view2.h"
+#include "views/code_translate_view.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -10,6 +10,7 @@
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/code_page_table.h"
+#include "views/control_ids.h"
 #include "views/dialog_seam.h"
 #include "views/pane_font.h"
 #include "views/text_pane.h"
@@ -31,15 +32,42 @@ QComboBox* MakeCodePageList(const char* id) {
 
 } // namespace
 
-CMorvaneView2::CMorvaneView2(QWidget* parent)
-    : CTwoPaneView(MakeCodePageList("1000"), MakeCodePageList("1001"), 0, 0, parent),
+CCodeTranslateView::CCodeTranslateView(QWidget* parent)
+    : CTwoPaneView(MakeCodePageList(kCodePageListLeft), MakeCodePageList(kCodePageListRight), 0, 0,
+                   parent),
       m_comboRight(static_cast<QComboBox*>(TopControl(kRight))),
       m_comboLeft(static_cast<QComboBox*>(TopControl(kLeft))) {
     connect(m_comboLeft, &QComboBox::currentIndexChanged, this, [this] { OnSelchange(kLeft); });
     connect(m_comboRight, &QComboBox::currentIndexChanged, this, [this] { OnSelchange(kRight); });
+    SetConvertTips(IDS_TIP_CODE_RIGHT, IDS_TIP_CODE_LEFT);
+    updateReady();
 }
 
-void CMorvaneView2::OnInitialUpdate() {
+bool CCodeTranslateView::ChooseCodePage(Side side, int codePage) {
+    for (int row = 0; row < kCodePageRows; ++row) {
+        if (g_codePageTable[row].nCodePage == codePage) {
+            (side == kLeft ? m_comboLeft : m_comboRight)->setCurrentIndex(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CCodeTranslateView::Relabel() {
+    CTwoPaneView::Relabel();
+    updateReady();
+}
+
+void CCodeTranslateView::updateReady() {
+    // Until a pane has its code page, it says what to choose first, and the buttons that
+    // cannot work yet are off rather than silent.
+    const bool chosen[2] = {OpenCodePage(kLeft) >= 0, OpenCodePage(kRight) >= 0};
+    for (Side side : {kLeft, kRight})
+        Pane(side)->setPlaceholderText(chosen[side] ? QString() : LangText(IDS_CHOOSE_CODE_PAGE));
+    EnableConvert(chosen[kLeft] && chosen[kRight], chosen);
+}
+
+void CCodeTranslateView::OnInitialUpdate() {
     const char* const names[2] = {"view2_1", "view2_2"};
     QComboBox* const combos[2] = {m_comboLeft, m_comboRight};
     for (int i = 0; i < 2; ++i) {
@@ -49,7 +77,7 @@ void CMorvaneView2::OnInitialUpdate() {
     }
 }
 
-void CMorvaneView2::SaveSettings() {
+void CCodeTranslateView::SaveSettings() {
     const char* const names[2] = {"view2_1", "view2_2"};
     const QComboBox* const combos[2] = {m_comboLeft, m_comboRight};
     for (int i = 0; i < 2; ++i) {
@@ -60,16 +88,21 @@ void CMorvaneView2::SaveSettings() {
     }
 }
 
-int CMorvaneView2::SelectedCodePage(const QComboBox* combo) {
+int CCodeTranslateView::SelectedCodePage(const QComboBox* combo) {
     const int row = combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
     return row >= 0 && row < kCodePageRows ? g_codePageTable[row].nCodePage : -1;
 }
 
-int CMorvaneView2::OpenCodePage(Side side) const {
+int CCodeTranslateView::OpenCodePage(Side side) const {
     return SelectedCodePage(side == kLeft ? m_comboLeft : m_comboRight);
 }
 
-void CMorvaneView2::OnSelchange(Side side) {
+void CCodeTranslateView::OnSelchange(Side side) {
+    onSelchange(side);
+    updateReady();
+}
+
+void CCodeTranslateView::onSelchange(Side side) {
     QComboBox* const combo = side == kLeft ? m_comboLeft : m_comboRight;
     const int codePage = OpenCodePage(side);
     if (codePage < 0) {
@@ -91,15 +124,15 @@ void CMorvaneView2::OnSelchange(Side side) {
         Dialogs().information(window(), LangText(IDS_NO_MATCHING_FONT));
 }
 
-void CMorvaneView2::OnConvertRight() {
+void CCodeTranslateView::OnConvertRight() {
     Convert(kLeft, kRight);
 }
 
-void CMorvaneView2::OnConvertLeft() {
+void CCodeTranslateView::OnConvertLeft() {
     Convert(kRight, kLeft);
 }
 
-void CMorvaneView2::Convert(Side from, Side to) {
+void CCodeTranslateView::Convert(Side from, Side to) {
     const int source = OpenCodePage(from);
     const int target = OpenCodePage(to);
     if (source < 0 || target < 0)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Explain view: one read-only text that fills the view.
-#include "views/morvane_view1.h"
+#include "views/explain_view.h"
+#include "views/control_ids.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -9,9 +10,9 @@
 
 namespace morvane {
 
-CMorvaneView1::CMorvaneView1(QWidget* parent) : CMorvaneViewBase(parent) {
+CExplainView::CExplainView(QWidget* parent) : CMorvaneViewBase(parent) {
     m_pText = new QPlainTextEdit(this);
-    m_pText->setObjectName(QStringLiteral("1002"));
+    m_pText->setObjectName(QLatin1String(kViewText));
     m_pText->setReadOnly(true);
     // Selectable and copyable; a visible caret shows where reading starts.
     m_pText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -19,7 +20,7 @@ CMorvaneView1::CMorvaneView1(QWidget* parent) : CMorvaneViewBase(parent) {
     Relabel();
 }
 
-void CMorvaneView1::Relabel() {
+void CExplainView::Relabel() {
     const int language = g_nLanguage >= 0 && g_nLanguage < 3 ? g_nLanguage : 0;
     QString help = QString::fromUtf8(g_helpTexts[language]);
     help.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -27,19 +28,19 @@ void CMorvaneView1::Relabel() {
     CaretToStart();
 }
 
-void CMorvaneView1::CaretToStart() {
+void CExplainView::CaretToStart() {
     QTextCursor cursor = m_pText->textCursor();
     cursor.movePosition(QTextCursor::Start);
     m_pText->setTextCursor(cursor);
     m_pText->ensureCursorVisible();
 }
 
-void CMorvaneView1::resizeEvent(QResizeEvent* event) {
+void CExplainView::resizeEvent(QResizeEvent* event) {
     CMorvaneViewBase::resizeEvent(event);
     m_pText->setGeometry(rect());
 }
 
-void CMorvaneView1::showEvent(QShowEvent* event) {
+void CExplainView::showEvent(QShowEvent* event) {
     CMorvaneViewBase::showEvent(event);
     CaretToStart();
 }

@@ -19,12 +19,12 @@ namespace morvane {
 class CTextPane;
 struct CGlossaryFile;
 
-class CMorvaneView4 : public CMorvaneViewBase {
+class CGlossaryView : public CMorvaneViewBase {
     Q_OBJECT
   public:
-    explicit CMorvaneView4(QWidget* parent = nullptr);
+    explicit CGlossaryView(QWidget* parent = nullptr);
     // Waits for a load still running: it owns the glossary until it ends.
-    ~CMorvaneView4() override;
+    ~CGlossaryView() override;
 
     CTextPane* Editor() const { return m_pEditor; }
     QCheckBox* UseGlossaryBox() const { return m_pCheck; }
@@ -51,6 +51,13 @@ class CMorvaneView4 : public CMorvaneViewBase {
     // Writes the editor's text to the user's glossary file and reloads the glossary, on a
     // worker thread with progress.
     void OnSaveGlossary();
+    // Asks to save an edited glossary; false when the person cancels.
+    bool MayClose() override;
+    // Adds a pair at the end of the editor's text and saves the glossary: the review's
+    // Add to glossary. False, the editor as it was, when the glossary is not editable here or
+    // could not be saved.
+    bool AddPair(const QString& simplified, const QString& traditional, bool toTraditional);
+    bool IsModified() const { return m_bModified; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -60,6 +67,7 @@ class CMorvaneView4 : public CMorvaneViewBase {
     void OnGlossaryLoaded();
     // The empty editor's note: loading, or a file too long to edit here.
     void ShowEditorNote();
+    bool appendToFile(const QString& line);
 
     bool m_bUseGlossary = false;
     bool m_bModified = false;

@@ -8,10 +8,10 @@ class QPlainTextEdit;
 
 namespace morvane {
 
-class CMorvaneView1 : public CMorvaneViewBase {
+class CExplainView : public CMorvaneViewBase {
     Q_OBJECT
   public:
-    explicit CMorvaneView1(QWidget* parent = nullptr);
+    explicit CExplainView(QWidget* parent = nullptr);
 
     QPlainTextEdit* HelpText() const { return m_pText; }
 

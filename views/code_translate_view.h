@@ -8,10 +8,10 @@ class QComboBox;
 
 namespace morvane {
 
-class CMorvaneView2 : public CTwoPaneView {
+class CCodeTranslateView : public CTwoPaneView {
     Q_OBJECT
   public:
-    explicit CMorvaneView2(QWidget* parent = nullptr);
+    explicit CCodeTranslateView(QWidget* parent = nullptr);
 
     QComboBox* ComboLeft() const { return m_comboLeft; }
     QComboBox* ComboRight() const { return m_comboRight; }
@@ -21,6 +21,9 @@ class CMorvaneView2 : public CTwoPaneView {
     // Stores the two lists' rows (-1 for none).
     void SaveSettings() override;
 
+    // Chooses the list's row of codePage, as a click would; false when no row has it.
+    bool ChooseCodePage(Side side, int codePage);
+    void Relabel() override;
     void OnConvertRight() override;
     void OnConvertLeft() override;
 
@@ -32,6 +35,8 @@ class CMorvaneView2 : public CTwoPaneView {
     // The code page of the list's chosen row, or -1.
     static int SelectedCodePage(const QComboBox* combo);
     void OnSelchange(Side side);
+    void onSelchange(Side side);
+    void updateReady();
     void Convert(Side from, Side to);
 
     QComboBox* m_comboRight;

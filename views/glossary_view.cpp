@@ -2,7 +2,7 @@
 // The glossary settings view. The editor holds the whole of the user's file, so Save never
 // drops lines, and Save replaces the file atomically in the user's config folder. The shipped
 // phrases are never copied into it: they join the user's pairs when the glossary loads.
-#include "views/morvane_view4.h"
+#include "views/glossary_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <new>
 
@@ -20,12 +22,14 @@
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "settings/shipped_glossary_setting.h"
+#include "views/control_ids.h"
 #include "views/dialog_seam.h"
 #include "views/file_io.h"
 #include "views/form_layout.h"
 #include "views/glossary_load.h"
 #include "views/pane_font.h"
 #include "views/progress_run.h"
+#include "views/review.h"
 #include "views/text_pane.h"
 #include "views/two_pane_view.h"
 #include "views/ui_text.h"
@@ -40,21 +44,21 @@ QString GlossaryFile() {
 
 } // namespace
 
-CMorvaneView4::CMorvaneView4(QWidget* parent) : CMorvaneViewBase(parent) {
+CGlossaryView::CGlossaryView(QWidget* parent) : CMorvaneViewBase(parent) {
     m_pCheck = new QCheckBox(this);
-    m_pCheck->setObjectName(QStringLiteral("1023"));
+    m_pCheck->setObjectName(QLatin1String(kUseGlossaryBox));
     m_pSave = new QPushButton(this);
-    m_pSave->setObjectName(QStringLiteral("1022"));
+    m_pSave->setObjectName(QLatin1String(kGlossarySaveButton));
     m_pSave->setDefault(true);
     m_pSave->setEnabled(false);
-    m_pCaption = MakeCaption("1021", this);
+    m_pCaption = MakeCaption(kGlossaryCaption, this);
     m_pEditor = new CTextPane(kCodePageGbk, this);
-    m_pEditor->setObjectName(QStringLiteral("1002"));
+    m_pEditor->setObjectName(QLatin1String(kViewText));
     SetPaneFontReportOnce(m_pEditor, kCodePageGbk);
     m_pShippedCheck = new QCheckBox(this);
-    m_pShippedCheck->setObjectName(QStringLiteral("61216"));
+    m_pShippedCheck->setObjectName(QLatin1String(kUseShippedBox));
     m_pShowShipped = new QPushButton(this);
-    m_pShowShipped->setObjectName(QStringLiteral("61217"));
+    m_pShowShipped->setObjectName(QLatin1String(kShowShippedButton));
     m_pShowShipped->setCheckable(true);
     m_pShipped = new CTextPane(kCodePageGbk, this);
     m_pShipped->setReadOnly(true);
@@ -69,13 +73,57 @@ CMorvaneView4::CMorvaneView4(QWidget* parent) : CMorvaneViewBase(parent) {
     connect(&m_load, &QFutureWatcherBase::finished, this, [this] { OnGlossaryLoaded(); });
     setFocusProxy(m_pEditor);
     Relabel();
+    SetGlossaryAdder(
+        [this](const QString& simplified, const QString& traditional, bool toTraditional) {
+            return AddPair(simplified, traditional, toTraditional);
+        },
+        this);
 }
 
-CMorvaneView4::~CMorvaneView4() {
+CGlossaryView::~CGlossaryView() {
+    ClearGlossaryAdder(this);
     FinishGlossaryLoad();
 }
 
-void CMorvaneView4::OnInitialUpdate() {
+bool CGlossaryView::MayClose() {
+    if (!m_bModified)
+        return true;
+    switch (Dialogs().saveChanges(window(), LangText(IDS_SAVE_GLOSSARY_CHANGES))) {
+    case CDialogSeam::SaveChoice::kSave:
+        OnSaveGlossary();
+        return !m_bModified;
+    case CDialogSeam::SaveChoice::kDiscard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CGlossaryView::AddPair(const QString& simplified, const QString& traditional,
+                            bool toTraditional) {
+    FinishLoad();
+    const QString line = simplified + QLatin1Char(toTraditional ? '>' : '<') + traditional;
+    if (m_nTooLongLines > 0)
+        return appendToFile(line);
+    if (m_pEditor->isReadOnly())
+        return false;
+    QTextCursor end(m_pEditor->document());
+    end.movePosition(QTextCursor::End);
+    // One undo step in the editor, on a line of its own.
+    end.beginEditBlock();
+    if (end.block().length() > 1)
+        end.insertText(QStringLiteral("\n"));
+    end.insertText(line);
+    end.endEditBlock();
+    OnSaveGlossary();
+    if (m_bModified) {
+        Dialogs().warning(window(), LangText(IDS_REVIEW_NOT_ADDED));
+        return false;
+    }
+    return true;
+}
+
+void CGlossaryView::OnInitialUpdate() {
     m_bUseGlossary = ReadGlossarySwitch();
     m_pCheck->setChecked(m_bUseGlossary);
     m_pShippedCheck->setChecked(ReadShippedGlossarySwitch());
@@ -91,13 +139,13 @@ void CMorvaneView4::OnInitialUpdate() {
     m_load.setFuture(StartGlossaryLoad(PaneLayoutOf(m_pEditor)));
 }
 
-void CMorvaneView4::FinishLoad() {
+void CGlossaryView::FinishLoad() {
     m_load.waitForFinished();
     // The watcher's signal may still be on its way: show the result now, once.
     OnGlossaryLoaded();
 }
 
-void CMorvaneView4::OnGlossaryLoaded() {
+void CGlossaryView::OnGlossaryLoaded() {
     if (!m_bLoading)
         return;
     m_bLoading = false;
@@ -124,7 +172,7 @@ void CMorvaneView4::OnGlossaryLoaded() {
     m_pSave->setEnabled(false);
 }
 
-void CMorvaneView4::Relabel() {
+void CGlossaryView::Relabel() {
     m_pCaption->setText(LangText(IDS_LABEL_GLOSSARY));
     m_pCheck->setText(LangText(IDS_USE_GLOSSARY));
     m_pSave->setText(LangText(IDS_GLOSSARY_SAVE));
@@ -133,7 +181,7 @@ void CMorvaneView4::Relabel() {
     ShowEditorNote();
 }
 
-void CMorvaneView4::ShowEditorNote() {
+void CGlossaryView::ShowEditorNote() {
     QString note;
     if (m_bLoading) {
         note = LangText(IDS_PROGRESS_LOADING);
@@ -145,12 +193,12 @@ void CMorvaneView4::ShowEditorNote() {
     m_pEditor->setPlaceholderText(note);
 }
 
-void CMorvaneView4::OnSelectAll() {
+void CGlossaryView::OnSelectAll() {
     if (QApplication::focusWidget() == m_pEditor)
         m_pEditor->selectAll();
 }
 
-void CMorvaneView4::OnUseGlossary() {
+void CGlossaryView::OnUseGlossary() {
     m_bUseGlossary = m_pCheck->isChecked();
     if (!WriteSettingInt32("GBTAB", m_bUseGlossary ? 1 : 0)) {
         if (const SettingsRefusal why = SettingsWriteRefusal(); why != SettingsRefusal::kNone)
@@ -158,7 +206,7 @@ void CMorvaneView4::OnUseGlossary() {
     }
 }
 
-void CMorvaneView4::OnUseShipped() {
+void CGlossaryView::OnUseShipped() {
     if (!WriteSettingInt32(kShippedGlossarySetting, m_pShippedCheck->isChecked() ? 1 : 0)) {
         if (const SettingsRefusal why = SettingsWriteRefusal(); why != SettingsRefusal::kNone)
             Dialogs().warning(window(), SettingsRefusalText(why));
@@ -167,7 +215,7 @@ void CMorvaneView4::OnUseShipped() {
     StartGlossaryLoad(PaneLayoutOf(m_pEditor));
 }
 
-void CMorvaneView4::OnShowShipped() {
+void CGlossaryView::OnShowShipped() {
     const bool show = m_pShowShipped->isChecked();
     if (show && m_pShipped->bytes().empty()) {
         std::string bytes, error;
@@ -182,14 +230,14 @@ void CMorvaneView4::OnShowShipped() {
     m_pEditor->setVisible(!show);
 }
 
-void CMorvaneView4::OnGlossaryTextChange() {
+void CGlossaryView::OnGlossaryTextChange() {
     if (m_bModified)
         return;
     m_bModified = true;
     m_pSave->setEnabled(true);
 }
 
-void CMorvaneView4::OnSaveGlossary() {
+void CGlossaryView::OnSaveGlossary() {
     const QString path = GlossaryFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
     const CPaneSource source = m_pEditor->source();
@@ -226,7 +274,38 @@ void CMorvaneView4::OnSaveGlossary() {
     m_pSave->setEnabled(false);
 }
 
-void CMorvaneView4::resizeEvent(QResizeEvent* event) {
+bool CGlossaryView::appendToFile(const QString& line) {
+    // Too long for the editor: the line goes at the end of the user's own file, in its
+    // encoding; the shipped pairs stay where they are.
+    Bytes bytes;
+    QString reason;
+    const QString path = GlossaryFile();
+    if (QFileInfo::exists(path) && !ReadFileBytes(path, bytes, reason)) {
+        Dialogs().warning(window(), ReadErrorText(path, reason));
+        return false;
+    }
+    QByteArray utf8 = line.toUtf8();
+    Bytes added(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (!IsUtf8Glossary(bytes))
+        ConvertCodePage(added, kCodePageUtf8, kCodePageGbk);
+    if (!bytes.empty() && bytes.back() != '\n')
+        bytes += "\r\n";
+    bytes += added;
+    bytes += "\r\n";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!WriteFileAtomically(path, bytes, reason)) {
+        Dialogs().warning(window(), SaveErrorText(path, reason));
+        return false;
+    }
+    FinishGlossaryLoad();
+    g_glossary.Clear();
+    g_glossary.Load(ReadShippedGlossarySwitch());
+    m_tooLongFile = path;
+    ShowEditorNote();
+    return true;
+}
+
+void CGlossaryView::resizeEvent(QResizeEvent* event) {
     CMorvaneViewBase::resizeEvent(event);
     const OnePaneRects r = ComputeOnePaneLayout(width(), height(), m_pCaption->height());
     m_pCaption->setGeometry(r.caption);
