@@ -385,36 +385,17 @@ struct ScriptConverter::Stage {
     std::size_t CopySpan(const unsigned char* b, std::size_t p, std::size_t stop, std::size_t end,
                          std::string& output)
     {
-        const unsigned char* const bEnd = b + end;
-        std::size_t run = p;
         while (p < stop) {
-            if (p + 16 <= stop && ((Load64(b + p) | Load64(b + p + 8)) & 0x8080808080808080ULL) == 0) {
-                p += 16;
-                continue;
-            }
-            const unsigned c = b[p];
-            if (c < 0x80) {
-                ++p;
-                continue;
-            }
-            // Lead bytes E1-EC and EE-EF take any two continuation bytes.
-            if (c - 0xE1 < 0x0F && c != 0xED && p + 2 < end && (b[p + 1] & 0xC0) == 0x80 &&
-                (b[p + 2] & 0xC0) == 0x80) {
-                p += 3;
-                continue;
-            }
-            char32_t cp;
-            const int length = utf8::Decode(b + p, bEnd, cp);
-            if (length < 0) {
-                output.append(reinterpret_cast<const char*>(b) + run, p - run);
-                output.append(utf8::kReplacement, utf8::kReplacementSize);
-                p += static_cast<std::size_t>(-length);
-                run = p;
-                continue;
-            }
-            p += static_cast<std::size_t>(length);
+            const unsigned char* const whole = utf8::SkipWhole(b + p, b + stop, b + end);
+            const std::size_t upTo = static_cast<std::size_t>(whole - b);
+            output.append(reinterpret_cast<const char*>(b) + p, upTo - p);
+            p = upTo;
+            if (p >= stop)
+                break;
+            const std::size_t used = output.size();
+            output.resize(used + utf8::kReplacementSize);
+            p += utf8::ReplaceBroken(b + p, b + end, output.data() + used);
         }
-        output.append(reinterpret_cast<const char*>(b) + run, p - run);
         return p;
     }
 
@@ -482,8 +463,9 @@ struct ScriptConverter::Stage {
                 length = utf8::Decode(b + p, bEnd, cp);
                 if (length < 0) {
                     flush(p);
-                    put(utf8::kReplacement, utf8::kReplacementSize);
-                    p += static_cast<std::size_t>(-length);
+                    room(utf8::kReplacementSize);
+                    p += utf8::ReplaceBroken(b + p, bEnd, o);
+                    o += utf8::kReplacementSize;
                     run = p;
                     continue;
                 }
