@@ -25,7 +25,8 @@ namespace morvane {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 256 * 1024;
+// Large enough that the converter's two halves of a block each outweigh handing one over.
+constexpr std::size_t kBlockSize = 1024 * 1024;
 
 // Where the converted text goes: standard output, or a file replaced once complete.
 class Sink {

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "engine/prefault.h"
+#include "engine/side_thread.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 
@@ -399,6 +401,16 @@ struct ScriptConverter::Stage {
         return p;
     }
 
+    // Back to the start of a text, the tables kept.
+    void Restart()
+    {
+        pending.clear();
+        pendingStart = 0;
+        boundaries.clear();
+        out.clear();
+        outDone = 0;
+    }
+
     void AddBoundary(std::uint64_t at)
     {
         if (boundaries.empty() || boundaries.back() != at)
@@ -454,10 +466,7 @@ struct ScriptConverter::Stage {
             char32_t cp;
             int length;
             // The three-byte characters of CJK text first, without the general decoder.
-            if ((c & 0xF0) == 0xE0 && p + 2 < end && (b[p + 1] & 0xC0) == 0x80 &&
-                (b[p + 2] & 0xC0) == 0x80 &&
-                (cp = ((c & 0x0F) << 12) | ((b[p + 1] & 0x3F) << 6) | (b[p + 2] & 0x3F),
-                 cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF))) {
+            if (utf8::DecodeThree(b + p, bEnd, cp)) {
                 length = 3;
             } else {
                 length = utf8::Decode(b + p, bEnd, cp);
@@ -516,12 +525,8 @@ struct ScriptConverter::Stage {
                 } else if (after < end) {
                     char32_t second;
                     int length2;
-                    const unsigned c2 = b[after];
-                    if ((c2 & 0xF0) == 0xE0 && after + 2 < end && (b[after + 1] & 0xC0) == 0x80 &&
-                        (b[after + 2] & 0xC0) == 0x80) {
-                        second = ((c2 & 0x0F) << 12) | ((b[after + 1] & 0x3F) << 6) |
-                                 (b[after + 2] & 0x3F);
-                        length2 = second >= 0x800 && (second < 0xD800 || second > 0xDFFF) ? 3 : -1;
+                    if (utf8::DecodeThree(b + after, bEnd, second)) {
+                        length2 = 3;
                     } else {
                         length2 = utf8::Decode(b + after, bEnd, second);
                     }
@@ -711,6 +716,44 @@ std::unique_ptr<ScriptConverter> ScriptConverter::Make(std::string_view name,
 }
 
 void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
+{
+    // Below this a second thread costs more than it saves.
+    constexpr std::size_t kTwoThreadPiece = 64 * 1024;
+    static const bool twoProcessors = std::thread::hardware_concurrency() >= 2;
+    const void* feed = text.size() >= kTwoThreadPiece && twoProcessors
+                           ? std::memchr(text.data() + text.size() / 2, '\n',
+                                         text.size() - text.size() / 2 - 1)
+                           : nullptr;
+    if (feed == nullptr) {
+        PushHere(text, last, out);
+        return;
+    }
+    // No key or replacement holds a line feed, so no match of any step reaches across one: the
+    // text after it converts the same from a fresh start. The twin converts the second half
+    // while this converter ends the first as a whole text; then they swap steps, so that this
+    // one holds what the next piece continues.
+    const std::size_t cut =
+        static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1;
+    if (!side_)
+        side_ = std::make_unique<SideThread>();
+    twinOut_.clear();
+    side_->Start([this, second = text.substr(cut), last] {
+        if (!twin_) {
+            twin_.reset(new ScriptConverter());
+            for (const auto& stage : stages_)
+                twin_->stages_.push_back(std::make_unique<Stage>(*stage));
+        }
+        for (const auto& stage : twin_->stages_)
+            stage->Restart();
+        twin_->PushHere(second, last, twinOut_);
+    });
+    PushHere(text.substr(0, cut), true, out);
+    side_->Wait();
+    out.append(twinOut_);
+    std::swap(stages_, twin_->stages_);
+}
+
+void ScriptConverter::PushHere(std::string_view text, bool last, std::string& out)
 {
     std::string_view input = text;
     for (std::size_t i = 0; i < stages_.size(); ++i) {

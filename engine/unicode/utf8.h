@@ -72,6 +72,21 @@ inline int LengthFromLead(unsigned char c)
     return c < 0xF5 ? 4 : 0;
 }
 
+// The three-byte character at p (CJK text's usual one) in one load, when there are four bytes
+// before end and it is whole and not E0 or ED-led (those the general decoder checks).
+inline bool DecodeThree(const unsigned char* p, const unsigned char* end, char32_t& cp)
+{
+    if (end - p < 4)
+        return false;
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    const unsigned low = word & 0x0F;
+    if ((word & 0xC0C0F0) != 0x8080E0 || low == 0 || low == 0x0D)
+        return false;
+    cp = (low << 12) | ((word >> 2) & 0xFC0) | ((word >> 16) & 0x3F);
+    return true;
+}
+
 // The end of the whole characters that start before stop, reading no further than end, or the
 // start of the first broken sequence before stop. The plain rule is Decode one character at a
 // time; this takes eight ASCII bytes and runs of three-byte characters (CJK text) at once.
@@ -89,17 +104,11 @@ inline const unsigned char* SkipWhole(const unsigned char* p, const unsigned cha
         }
         // Three-byte characters, one after another: a lead E1-EC or EE-EF takes any two
         // continuation bytes (E0 and ED limit the second byte: the general decoder checks them).
-        while (stop - p >= 4) {
-            std::uint32_t word;
-            std::memcpy(&word, p, sizeof word);
-            const unsigned low = word & 0x0F;
-            if ((word & 0xC0C0F0) != 0x8080E0 || low == 0 || low == 0x0D)
-                break;
+        char32_t cp;
+        while (stop - p >= 4 && DecodeThree(p, stop, cp))
             p += 3;
-        }
         if (p >= stop)
             break;
-        char32_t cp;
         const int length = Decode(p, end, cp);
         if (length < 0)
             break;

@@ -168,6 +168,41 @@ TEST(ScriptConverter, EveryBlockCutGivesTheWholeTextsAnswer)
     }
 }
 
+// A large piece is converted in two halves at once, cut after a line feed; the halves must give
+// what the lines give one by one, whatever the pieces and wherever the cut falls in a phrase.
+TEST(ScriptConverter, LargePiecesGiveWhatTheirLinesGive)
+{
+    const std::string lines[] = {
+        std::string("中华人民共和国鼠标软件的内存头发干了，") + kSimplified + "😀𠮷 abc",
+        std::string(kTraditional) + "联合国教科文组织里面 聯合國教科文組織",
+        "头发", "", "\xE5\x8F", "干了 \xF0\x9F", "abc",
+    };
+    std::string text;
+    std::vector<std::string> each;
+    for (std::size_t i = 0; text.size() < 300000; ++i) {
+        each.push_back(lines[i % std::size(lines)] + (i % 3 == 0 ? "头发" : ""));
+        text += each.back() + "\n";
+    }
+    ScriptOptions withPairs;
+    withPairs.userPairs = "头发干\tX\n发\tY\n";
+    for (const ScriptOptions& options : {ScriptOptions{}, withPairs}) {
+        for (const std::string& name : ScriptConversionNames()) {
+            const auto lineConverter = ScriptConverter::Make(name, options);
+            std::string expected;
+            // Line by line, in pieces too small to be cut in two.
+            for (const std::string& line : each)
+                lineConverter->Push(line + "\n", false, expected);
+            lineConverter->Push({}, true, expected);
+            ASSERT_EQ(Convert(name, text, options), expected) << name;
+            const auto converter = ScriptConverter::Make(name, options);
+            ASSERT_EQ(ConvertInPieces(*converter, text, 70001, 100003), expected) << name;
+        }
+    }
+    // Repairing only, too (compared as a whole: the texts are long).
+    const std::size_t feed = text.find('\n', 1000) + 1;
+    EXPECT_TRUE(Convert("", text) == Convert("", text.substr(0, feed)) + Convert("", text.substr(feed)));
+}
+
 // The user's pairs lead the first step's group: the group takes the longest key of its first
 // dictionary that has one at a place, the first line of equal keys, and only keys that end by the
 // text's end; whole and cut anywhere.
