@@ -453,6 +453,10 @@ struct ScriptConverter::Stage {
             put(reinterpret_cast<const char*>(b) + run, upTo - run);
         };
         const unsigned char* const bEnd = b + end;
+        // The character after a possible key's first, decoded to look for a pair, is the next
+        // one to read unless a match took it.
+        std::size_t knownAt = end;
+        char32_t knownCp = 0;
         while (p < stop) {
             const unsigned c = b[p];
             if (c < 0x80 && !asciiKeys) {
@@ -466,7 +470,10 @@ struct ScriptConverter::Stage {
             char32_t cp;
             int length;
             // The three-byte characters of CJK text first, without the general decoder.
-            if (utf8::DecodeThree(b + p, bEnd, cp)) {
+            if (p == knownAt) {
+                cp = knownCp;
+                length = 3;
+            } else if (utf8::DecodeThree(b + p, bEnd, cp)) {
                 length = 3;
             } else {
                 length = utf8::Decode(b + p, bEnd, cp);
@@ -527,6 +534,8 @@ struct ScriptConverter::Stage {
                     int length2;
                     if (utf8::DecodeThree(b + after, bEnd, second)) {
                         length2 = 3;
+                        knownAt = after;
+                        knownCp = second;
                     } else {
                         length2 = utf8::Decode(b + after, bEnd, second);
                     }
