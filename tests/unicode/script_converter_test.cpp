@@ -4,16 +4,19 @@
 // lists run through both converters.
 #include "engine/unicode/script_converter.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/unicode/script_dictionary.h"
+#include "engine/unicode/utf8.h"
 #include "tests/test_text.h"
 
 namespace morvane {
@@ -143,6 +146,38 @@ TEST(ScriptConverter, BrokenUtf8BecomesReplacementCharacters)
         // Whatever the pieces.
         const auto converter = ScriptConverter::Make("s2twp");
         EXPECT_EQ(Hex(ConvertInPieces(*converter, text, 1, 1)), broken.expected) << broken.hex;
+    }
+}
+
+// The fast scan of whole characters against the plain rule, one Decode at a time, on byte soup
+// weighted towards the three-byte characters and the lead bytes E0 and ED that it leaves to Decode.
+TEST(Utf8, SkipWholeStopsWhereDecodeFindsTheFirstBrokenSequence)
+{
+    const unsigned char pieces[] = {0x41, 0x0A, 0xE5, 0x8F, 0x91, 0xE0, 0xA0, 0x9F, 0xED, 0x80,
+                                    0xBF, 0xF0, 0x9F, 0x98, 0x80, 0xC2, 0xA9, 0xC0, 0xFF, 0x80};
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<unsigned char> bytes;
+        const int size = round % 24;
+        for (int i = 0; i < size; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const unsigned pick = (seed >> 16) % (std::size(pieces) + 6);
+            if (pick >= std::size(pieces)) // a whole 三
+                bytes.insert(bytes.end(), {0xE4, 0xB8, 0x89});
+            else
+                bytes.push_back(pieces[pick]);
+        }
+        const unsigned char* begin = bytes.data();
+        const unsigned char* end = begin + bytes.size();
+        for (std::size_t stop = 0; stop <= bytes.size(); ++stop) {
+            const unsigned char* plain = begin;
+            char32_t cp;
+            int length;
+            while (plain < begin + stop && (length = utf8::Decode(plain, end, cp)) > 0)
+                plain += length;
+            ASSERT_EQ(utf8::SkipWhole(begin, begin + stop, end) - begin, plain - begin)
+                << test::Hex(std::string(bytes.begin(), bytes.end())) << " stop " << stop;
+        }
     }
 }
 
