@@ -743,15 +743,15 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
     // one holds what the next piece continues.
     const std::size_t cut =
         static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1;
-    if (!side_)
+    if (!side_) {
         side_ = std::make_unique<SideThread>();
+        // Copied here, before this thread goes on changing its steps' state.
+        twin_.reset(new ScriptConverter());
+        for (const auto& stage : stages_)
+            twin_->stages_.push_back(std::make_unique<Stage>(*stage));
+    }
     twinOut_.clear();
     side_->Start([this, second = text.substr(cut), last] {
-        if (!twin_) {
-            twin_.reset(new ScriptConverter());
-            for (const auto& stage : stages_)
-                twin_->stages_.push_back(std::make_unique<Stage>(*stage));
-        }
         for (const auto& stage : twin_->stages_)
             stage->Restart();
         twin_->PushHere(second, last, twinOut_);
