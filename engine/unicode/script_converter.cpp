@@ -16,8 +16,8 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/prefault.h"
-#include "engine/side_thread.h"
+#include "engine/platform/prefault.h"
+#include "engine/streaming/side_thread.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 
