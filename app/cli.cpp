@@ -3,6 +3,7 @@
 // converted and encoded block by block, so memory stays bounded whatever the input's size.
 #include "app/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,7 +26,8 @@ namespace morvane {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 256 * 1024;
+// Large enough that the converter's two halves of a block each outweigh handing one over.
+constexpr std::size_t kBlockSize = 1024 * 1024;
 
 // Where the converted text goes: standard output, or a file replaced once complete.
 class Sink {
@@ -271,7 +273,10 @@ int RunCli(const std::vector<std::string>& words)
         UsageError("unknown encoding '" + options.to + "'; see --list");
         return kExitUsage;
     }
-    if (!options.chinese.empty() && !ScriptConverter::Make(options.chinese)) {
+    const std::vector<std::string>& names = ScriptConversionNames();
+    // By name alone: building a converter to check it would cost its tables twice.
+    if (!options.chinese.empty() &&
+        std::find(names.begin(), names.end(), options.chinese) == names.end()) {
         UsageError("unknown conversion '" + options.chinese + "'; one of s2t, t2s, s2tw, tw2s, "
                    "s2twp, tw2sp, s2hk, hk2s, t2tw, tw2t, t2hk, hk2t");
         return kExitUsage;

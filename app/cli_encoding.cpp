@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/codepage/codepage_iconv.h"
+#include "engine/unicode/utf8.h"
 
 namespace morvane {
 
@@ -120,8 +121,13 @@ void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string
         // lacks: skip a code unit of it, or the whole UTF-8 character, and write a replacement.
         std::size_t skip = static_cast<std::size_t>(unitSize_);
         if (!decode_) {
-            const unsigned char lead = static_cast<unsigned char>(*inPtr);
-            skip = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            // A whole character the target lacks, or a broken sequence measured as the
+            // converters measure it: a byte that cannot lead is one on its own, and a cut
+            // sequence never swallows the byte that cut it.
+            const auto* at = reinterpret_cast<const unsigned char*>(inPtr);
+            char32_t cp;
+            const int length = utf8::Decode(at, at + inLeft, cp);
+            skip = static_cast<std::size_t>(length < 0 ? -length : length);
         }
         skip = std::min(skip, inLeft);
         inPtr += skip;

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "engine/platform/prefault.h"
+#include "engine/streaming/side_thread.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 
@@ -385,37 +387,28 @@ struct ScriptConverter::Stage {
     std::size_t CopySpan(const unsigned char* b, std::size_t p, std::size_t stop, std::size_t end,
                          std::string& output)
     {
-        const unsigned char* const bEnd = b + end;
-        std::size_t run = p;
         while (p < stop) {
-            if (p + 16 <= stop && ((Load64(b + p) | Load64(b + p + 8)) & 0x8080808080808080ULL) == 0) {
-                p += 16;
-                continue;
-            }
-            const unsigned c = b[p];
-            if (c < 0x80) {
-                ++p;
-                continue;
-            }
-            // Lead bytes E1-EC and EE-EF take any two continuation bytes.
-            if (c - 0xE1 < 0x0F && c != 0xED && p + 2 < end && (b[p + 1] & 0xC0) == 0x80 &&
-                (b[p + 2] & 0xC0) == 0x80) {
-                p += 3;
-                continue;
-            }
-            char32_t cp;
-            const int length = utf8::Decode(b + p, bEnd, cp);
-            if (length < 0) {
-                output.append(reinterpret_cast<const char*>(b) + run, p - run);
-                output.append(utf8::kReplacement, utf8::kReplacementSize);
-                p += static_cast<std::size_t>(-length);
-                run = p;
-                continue;
-            }
-            p += static_cast<std::size_t>(length);
+            const unsigned char* const whole = utf8::SkipWhole(b + p, b + stop, b + end);
+            const std::size_t upTo = static_cast<std::size_t>(whole - b);
+            output.append(reinterpret_cast<const char*>(b) + p, upTo - p);
+            p = upTo;
+            if (p >= stop)
+                break;
+            const std::size_t used = output.size();
+            output.resize(used + utf8::kReplacementSize);
+            p += utf8::ReplaceBroken(b + p, b + end, output.data() + used);
         }
-        output.append(reinterpret_cast<const char*>(b) + run, p - run);
         return p;
+    }
+
+    // Back to the start of a text, the tables kept.
+    void Restart()
+    {
+        pending.clear();
+        pendingStart = 0;
+        boundaries.clear();
+        out.clear();
+        outDone = 0;
     }
 
     void AddBoundary(std::uint64_t at)
@@ -460,6 +453,10 @@ struct ScriptConverter::Stage {
             put(reinterpret_cast<const char*>(b) + run, upTo - run);
         };
         const unsigned char* const bEnd = b + end;
+        // The character after a possible key's first, decoded to look for a pair, is the next
+        // one to read unless a match took it.
+        std::size_t knownAt = end;
+        char32_t knownCp = 0;
         while (p < stop) {
             const unsigned c = b[p];
             if (c < 0x80 && !asciiKeys) {
@@ -473,17 +470,18 @@ struct ScriptConverter::Stage {
             char32_t cp;
             int length;
             // The three-byte characters of CJK text first, without the general decoder.
-            if ((c & 0xF0) == 0xE0 && p + 2 < end && (b[p + 1] & 0xC0) == 0x80 &&
-                (b[p + 2] & 0xC0) == 0x80 &&
-                (cp = ((c & 0x0F) << 12) | ((b[p + 1] & 0x3F) << 6) | (b[p + 2] & 0x3F),
-                 cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF))) {
+            if (p == knownAt) {
+                cp = knownCp;
+                length = 3;
+            } else if (utf8::DecodeThree(b + p, bEnd, cp)) {
                 length = 3;
             } else {
                 length = utf8::Decode(b + p, bEnd, cp);
                 if (length < 0) {
                     flush(p);
-                    put(utf8::kReplacement, utf8::kReplacementSize);
-                    p += static_cast<std::size_t>(-length);
+                    room(utf8::kReplacementSize);
+                    p += utf8::ReplaceBroken(b + p, bEnd, o);
+                    o += utf8::kReplacementSize;
                     run = p;
                     continue;
                 }
@@ -534,12 +532,10 @@ struct ScriptConverter::Stage {
                 } else if (after < end) {
                     char32_t second;
                     int length2;
-                    const unsigned c2 = b[after];
-                    if ((c2 & 0xF0) == 0xE0 && after + 2 < end && (b[after + 1] & 0xC0) == 0x80 &&
-                        (b[after + 2] & 0xC0) == 0x80) {
-                        second = ((c2 & 0x0F) << 12) | ((b[after + 1] & 0x3F) << 6) |
-                                 (b[after + 2] & 0x3F);
-                        length2 = second >= 0x800 && (second < 0xD800 || second > 0xDFFF) ? 3 : -1;
+                    if (utf8::DecodeThree(b + after, bEnd, second)) {
+                        length2 = 3;
+                        knownAt = after;
+                        knownCp = second;
                     } else {
                         length2 = utf8::Decode(b + after, bEnd, second);
                     }
@@ -729,6 +725,44 @@ std::unique_ptr<ScriptConverter> ScriptConverter::Make(std::string_view name,
 }
 
 void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
+{
+    // Below this a second thread costs more than it saves.
+    constexpr std::size_t kTwoThreadPiece = 64 * 1024;
+    static const bool twoProcessors = std::thread::hardware_concurrency() >= 2;
+    const void* feed = text.size() >= kTwoThreadPiece && twoProcessors
+                           ? std::memchr(text.data() + text.size() / 2, '\n',
+                                         text.size() - text.size() / 2 - 1)
+                           : nullptr;
+    if (feed == nullptr) {
+        PushHere(text, last, out);
+        return;
+    }
+    // No key or replacement holds a line feed, so no match of any step reaches across one: the
+    // text after it converts the same from a fresh start. The twin converts the second half
+    // while this converter ends the first as a whole text; then they swap steps, so that this
+    // one holds what the next piece continues.
+    const std::size_t cut =
+        static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1;
+    if (!side_) {
+        side_ = std::make_unique<SideThread>();
+        // Copied here, before this thread goes on changing its steps' state.
+        twin_.reset(new ScriptConverter());
+        for (const auto& stage : stages_)
+            twin_->stages_.push_back(std::make_unique<Stage>(*stage));
+    }
+    twinOut_.clear();
+    side_->Start([this, second = text.substr(cut), last] {
+        for (const auto& stage : twin_->stages_)
+            stage->Restart();
+        twin_->PushHere(second, last, twinOut_);
+    });
+    PushHere(text.substr(0, cut), true, out);
+    side_->Wait();
+    out.append(twinOut_);
+    std::swap(stages_, twin_->stages_);
+}
+
+void ScriptConverter::PushHere(std::string_view text, bool last, std::string& out)
 {
     std::string_view input = text;
     for (std::size_t i = 0; i < stages_.size(); ++i) {

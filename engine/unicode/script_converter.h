@@ -13,6 +13,7 @@
 namespace morvane {
 
 class ScriptDictionary;
+class SideThread;
 
 struct ScriptOptions {
     bool phrases = true; // false: the character dictionaries alone
@@ -42,8 +43,16 @@ class ScriptConverter {
   private:
     struct Stage;
     ScriptConverter();
+    // Push on this thread alone.
+    void PushHere(std::string_view text, bool last, std::string& out);
+
     std::vector<std::unique_ptr<Stage>> stages_;
     std::unique_ptr<ScriptDictionary> user_;
+    // A large piece is converted in two halves at once, the second by a twin with copies of
+    // the steps' tables (made before the first), on the side thread.
+    std::unique_ptr<ScriptConverter> twin_;
+    std::unique_ptr<SideThread> side_;
+    std::string twinOut_;
 };
 
 } // namespace morvane

@@ -34,6 +34,13 @@ bool EachCharacter(std::string_view bytes, Each each)
     return true;
 }
 
+bool IsWhole(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    return utf8::SkipWhole(p, end, end) == end;
+}
+
 } // namespace
 
 ScriptDictionary::ScriptDictionary(std::string_view text) : text_(text)
@@ -94,18 +101,15 @@ void ScriptDictionary::Build()
         if (tab != std::string_view::npos && tab < end && tab > start) {
             const std::string_view key = text_.substr(start, tab - start);
             const std::string_view value = text_.substr(tab + 1, end - tab - 1);
-            std::size_t count = 0;
-            char32_t first = 0;
             // A key or value that is not whole UTF-8 could never match text that is.
-            if (EachCharacter(key, [&](char32_t cp) {
-                    if (count++ == 0)
-                        first = cp;
-                }) &&
-                EachCharacter(value, [](char32_t) {})) {
+            if (IsWhole(key) && IsWhole(value)) {
+                const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+                char32_t first = 0;
+                const int firstLength = utf8::Decode(k, k + key.size(), first);
                 entries_.emplace_back(key, value);
                 first_.push_back(first);
                 maxKeyBytes_ = std::max(maxKeyBytes_, key.size());
-                hasLongKeys_ = hasLongKeys_ || count > 1;
+                hasLongKeys_ = hasLongKeys_ || key.size() > static_cast<std::size_t>(firstLength);
             }
         }
         start = end + 1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace morvane::utf8 {
 
@@ -69,6 +70,61 @@ inline int LengthFromLead(unsigned char c)
     if (c < 0xF0)
         return 3;
     return c < 0xF5 ? 4 : 0;
+}
+
+// The three-byte character at p (CJK text's usual one) in one load, when there are four bytes
+// before end and it is whole and not E0 or ED-led (those the general decoder checks).
+inline bool DecodeThree(const unsigned char* p, const unsigned char* end, char32_t& cp)
+{
+    if (end - p < 4)
+        return false;
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    const unsigned low = word & 0x0F;
+    if ((word & 0xC0C0F0) != 0x8080E0 || low == 0 || low == 0x0D)
+        return false;
+    cp = (low << 12) | ((word >> 2) & 0xFC0) | ((word >> 16) & 0x3F);
+    return true;
+}
+
+// The end of the whole characters that start before stop, reading no further than end, or the
+// start of the first broken sequence before stop. The plain rule is Decode one character at a
+// time; this takes eight ASCII bytes and runs of three-byte characters (CJK text) at once.
+inline const unsigned char* SkipWhole(const unsigned char* p, const unsigned char* stop,
+                                      const unsigned char* end)
+{
+    while (p < stop) {
+        if (stop - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        // Three-byte characters, one after another: a lead E1-EC or EE-EF takes any two
+        // continuation bytes (E0 and ED limit the second byte: the general decoder checks them).
+        char32_t cp;
+        while (stop - p >= 4 && DecodeThree(p, stop, cp))
+            p += 3;
+        if (p >= stop)
+            break;
+        const int length = Decode(p, end, cp);
+        if (length < 0)
+            break;
+        p += length;
+    }
+    return p;
+}
+
+// Every broken sequence of every path becomes U+FFFD here: writes it at to (room for
+// kReplacementSize bytes) and returns the length of the broken sequence at p, before end.
+inline std::size_t ReplaceBroken(const unsigned char* p, const unsigned char* end, char* to)
+{
+    char32_t cp;
+    const int length = Decode(p, end, cp);
+    std::memcpy(to, kReplacement, kReplacementSize);
+    return static_cast<std::size_t>(length < 0 ? -length : length);
 }
 
 } // namespace morvane::utf8

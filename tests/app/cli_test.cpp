@@ -2,6 +2,7 @@
 // The iconv-like command line: its option grammar as a table, then the built program end to
 // end (standard input and output, files, -o onto the source, -i, legacy encodings, pipes).
 #include "app/cli_args.h"
+#include "app/cli_encoding.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -78,6 +79,30 @@ TEST(CliGrammar, ReadsGnuStyleOptions)
         const bool ok = ParseCliArguments(c.words, options, error);
         EXPECT_EQ(ok ? Describe(options) : "error: " + error, c.parsed)
             << ::testing::PrintToString(c.words);
+    }
+}
+
+// Encoding from UTF-8 that is not whole (the converters repair it before, but the transcoder
+// stands on its own): each broken sequence is one '?', and the byte that cuts one stays.
+TEST(CliTranscoder, BrokenUtf8IsMeasuredAsTheConvertersMeasureIt)
+{
+    CliEncoding gbk;
+    ASSERT_TRUE(FindCliEncoding("GBK", gbk));
+    const struct {
+        const char* hex;
+        const char* expected;
+    } cases[] = {
+        {"c0 41", "3f 41"},          // C0 cannot lead: one byte, not a two-byte sequence
+        {"f5 41 42 43", "3f 41 42 43"}, // nor can F5
+        {"e4 b8 41", "3f 41"},       // cut by an ASCII byte, which stays
+        {"80 41", "3f 41"},
+        {"f0 9f 98 80 41", "3f 41"}, // a whole character GBK lacks
+    };
+    for (const auto& c : cases) {
+        CliTranscoder encoder(gbk, false);
+        std::string out;
+        encoder.Convert(test::FromHex(c.hex), true, out);
+        EXPECT_EQ(test::Hex(out), c.expected) << c.hex;
     }
 }
 

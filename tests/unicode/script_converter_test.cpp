@@ -4,16 +4,19 @@
 // lists run through both converters.
 #include "engine/unicode/script_converter.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/unicode/script_dictionary.h"
+#include "engine/unicode/utf8.h"
 #include "tests/test_text.h"
 
 namespace morvane {
@@ -146,6 +149,38 @@ TEST(ScriptConverter, BrokenUtf8BecomesReplacementCharacters)
     }
 }
 
+// The fast scan of whole characters against the plain rule, one Decode at a time, on byte soup
+// weighted towards the three-byte characters and the lead bytes E0 and ED that it leaves to Decode.
+TEST(Utf8, SkipWholeStopsWhereDecodeFindsTheFirstBrokenSequence)
+{
+    const unsigned char pieces[] = {0x41, 0x0A, 0xE5, 0x8F, 0x91, 0xE0, 0xA0, 0x9F, 0xED, 0x80,
+                                    0xBF, 0xF0, 0x9F, 0x98, 0x80, 0xC2, 0xA9, 0xC0, 0xFF, 0x80};
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<unsigned char> bytes;
+        const int size = round % 24;
+        for (int i = 0; i < size; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const unsigned pick = (seed >> 16) % (std::size(pieces) + 6);
+            if (pick >= std::size(pieces)) // a whole 三
+                bytes.insert(bytes.end(), {0xE4, 0xB8, 0x89});
+            else
+                bytes.push_back(pieces[pick]);
+        }
+        const unsigned char* begin = bytes.data();
+        const unsigned char* end = begin + bytes.size();
+        for (std::size_t stop = 0; stop <= bytes.size(); ++stop) {
+            const unsigned char* plain = begin;
+            char32_t cp;
+            int length;
+            while (plain < begin + stop && (length = utf8::Decode(plain, end, cp)) > 0)
+                plain += length;
+            ASSERT_EQ(utf8::SkipWhole(begin, begin + stop, end) - begin, plain - begin)
+                << test::Hex(std::string(bytes.begin(), bytes.end())) << " stop " << stop;
+        }
+    }
+}
+
 TEST(ScriptConverter, EveryBlockCutGivesTheWholeTextsAnswer)
 {
     // Phrases long and short, ones that overlap, and a chain whose later steps match phrases.
@@ -166,6 +201,41 @@ TEST(ScriptConverter, EveryBlockCutGivesTheWholeTextsAnswer)
                 << name << " pieces of " << size;
         }
     }
+}
+
+// A large piece is converted in two halves at once, cut after a line feed; the halves must give
+// what the lines give one by one, whatever the pieces and wherever the cut falls in a phrase.
+TEST(ScriptConverter, LargePiecesGiveWhatTheirLinesGive)
+{
+    const std::string lines[] = {
+        std::string("中华人民共和国鼠标软件的内存头发干了，") + kSimplified + "😀𠮷 abc",
+        std::string(kTraditional) + "联合国教科文组织里面 聯合國教科文組織",
+        "头发", "", "\xE5\x8F", "干了 \xF0\x9F", "abc",
+    };
+    std::string text;
+    std::vector<std::string> each;
+    for (std::size_t i = 0; text.size() < 300000; ++i) {
+        each.push_back(lines[i % std::size(lines)] + (i % 3 == 0 ? "头发" : ""));
+        text += each.back() + "\n";
+    }
+    ScriptOptions withPairs;
+    withPairs.userPairs = "头发干\tX\n发\tY\n";
+    for (const ScriptOptions& options : {ScriptOptions{}, withPairs}) {
+        for (const std::string& name : ScriptConversionNames()) {
+            const auto lineConverter = ScriptConverter::Make(name, options);
+            std::string expected;
+            // Line by line, in pieces too small to be cut in two.
+            for (const std::string& line : each)
+                lineConverter->Push(line + "\n", false, expected);
+            lineConverter->Push({}, true, expected);
+            ASSERT_EQ(Convert(name, text, options), expected) << name;
+            const auto converter = ScriptConverter::Make(name, options);
+            ASSERT_EQ(ConvertInPieces(*converter, text, 70001, 100003), expected) << name;
+        }
+    }
+    // Repairing only, too (compared as a whole: the texts are long).
+    const std::size_t feed = text.find('\n', 1000) + 1;
+    EXPECT_TRUE(Convert("", text) == Convert("", text.substr(0, feed)) + Convert("", text.substr(feed)));
 }
 
 // The user's pairs lead the first step's group: the group takes the longest key of its first
