@@ -55,15 +55,16 @@ struct LossPositions::State {
     std::size_t next = 0;
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
     int unitSize = 1;
-    std::string held;      // bytes not decoded yet
-    std::uint64_t at = 0;  // the source offset of held's first byte
+    std::string held;      // bytes not decoded yet, from used on
+    std::size_t used = 0;
+    std::uint64_t at = 0;  // the source offset of held[used]
     std::uint64_t line = 1;
     std::uint64_t column = 1;
 
     // Decodes held up to length bytes (fewer when a sequence is cut there and more may come),
     // counting lines and characters; returns the bytes used.
     std::size_t Decode(std::size_t length, bool cutIsEnd) {
-        char* in = held.data();
+        char* in = held.data() + used;
         std::size_t inLeft = length;
         wchar_t buffer[1024];
         while (inLeft > 0) {
@@ -93,9 +94,9 @@ struct LossPositions::State {
         return length - inLeft;
     }
 
-    void Consume(std::size_t used) {
-        held.erase(0, used);
-        at += used;
+    void Consume(std::size_t length) {
+        used += length;
+        at += length;
     }
 };
 
@@ -125,8 +126,10 @@ void LossPositions::Feed(std::string_view piece) {
     State& s = *state_;
     if (Done() || s.cd == reinterpret_cast<iconv_t>(-1))
         return;
+    s.held.erase(0, s.used); // a sequence cut at the end of the last piece
+    s.used = 0;
     s.held.append(piece);
-    while (!Done() && s.order[s.next]->offset <= s.at + s.held.size()) {
+    while (!Done() && s.order[s.next]->offset <= s.at + (s.held.size() - s.used)) {
         Loss& loss = *s.order[s.next];
         if (loss.offset > s.at) {
             // Losses start where a character does, so everything before one decodes whole.
@@ -137,7 +140,98 @@ void LossPositions::Feed(std::string_view piece) {
         ++s.next;
     }
     if (!Done())
-        s.Consume(s.Decode(s.held.size(), false));
+        s.Consume(s.Decode(s.held.size() - s.used, false));
+}
+
+struct LossOffsets::State {
+    std::vector<Loss*> order; // kept losses by line and column
+    std::size_t next = 0;
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    int unitSize = 1;
+    std::string held;
+    std::uint64_t at = 0; // the source offset of held's first byte
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+
+    bool Reached(const Loss& loss) const {
+        return line > loss.line || (line == loss.line && column >= loss.column);
+    }
+};
+
+LossOffsets::LossOffsets(LossReport& report, const char* encoding) : state_(new State) {
+    std::stable_sort(report.Kept().begin(), report.Kept().end(), [](const Loss& a, const Loss& b) {
+        return a.line < b.line || (a.line == b.line && a.column < b.column);
+    });
+    for (Loss& loss : report.Kept())
+        state_->order.push_back(&loss);
+    state_->cd = iconv_open("WCHAR_T", encoding);
+    const std::string name = encoding;
+    if (name.find("32") != std::string::npos || name.find("UCS-4") != std::string::npos)
+        state_->unitSize = 4;
+    else if (name.find("16") != std::string::npos || name.find("UCS-2") != std::string::npos)
+        state_->unitSize = 2;
+}
+
+LossOffsets::~LossOffsets() {
+    if (state_->cd != reinterpret_cast<iconv_t>(-1))
+        iconv_close(state_->cd);
+    delete state_;
+}
+
+bool LossOffsets::Done() const { return state_->next == state_->order.size(); }
+
+void LossOffsets::Feed(std::string_view piece) {
+    State& s = *state_;
+    if (s.cd == reinterpret_cast<iconv_t>(-1))
+        return;
+    s.held.append(piece);
+    const bool end = piece.empty(); // an empty piece ends the source
+    std::size_t used = 0;
+    while (!Done()) {
+        if (s.Reached(*s.order[s.next])) {
+            s.order[s.next++]->offset = s.at + used;
+            continue;
+        }
+        if (used == s.held.size()) {
+            if (end) // past the end: the rest are there
+                s.order[s.next++]->offset = s.at + used;
+            if (end)
+                continue;
+            break;
+        }
+        // One character at a time: the next place may be right after it.
+        char* in = s.held.data() + used;
+        std::size_t inLeft = s.held.size() - used;
+        wchar_t c[2];
+        char* out = reinterpret_cast<char*>(c);
+        std::size_t outLeft = sizeof c[0];
+        std::size_t result = iconv(s.cd, &in, &inLeft, &out, &outLeft);
+        if (outLeft == sizeof c[0] && result == static_cast<std::size_t>(-1) && errno == E2BIG) {
+            outLeft = sizeof c; // one sequence, two characters
+            result = iconv(s.cd, &in, &inLeft, &out, &outLeft);
+        }
+        const std::size_t made = (reinterpret_cast<wchar_t*>(out) - c);
+        if (made == 0 && result == static_cast<std::size_t>(-1) && errno == EINVAL && !end)
+            break; // the rest of the sequence comes with the next piece
+        if (made == 0 && result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            in += std::min<std::size_t>(s.unitSize, inLeft); // broken: one character
+            ++s.column;
+        }
+        for (std::size_t k = 0; k < made; ++k) {
+            if (c[k] == L'\n') {
+                ++s.line;
+                s.column = 1;
+            } else if (!(c[k] == L'\uFEFF' && s.at + used == 0)) {
+                ++s.column;
+            }
+        }
+        const std::size_t step = static_cast<std::size_t>(in - (s.held.data() + used));
+        if (step == 0 && made == 0)
+            break; // nothing to be done with what is here
+        used += step;
+    }
+    s.held.erase(0, used);
+    s.at += used;
 }
 
 void ResolveLossPositions(LossReport& report, const char* encoding, std::string_view source) {
@@ -186,8 +280,9 @@ std::string HexBytes(std::string_view bytes) {
 } // namespace
 
 std::string DescribeLoss(const Loss& loss) {
-    std::string text = "line " + std::to_string(loss.line) + " column " +
-                       std::to_string(loss.column) + ' ';
+    std::string text = loss.line == 0 ? "byte " + std::to_string(loss.offset) + ' '
+                                      : "line " + std::to_string(loss.line) + " column " +
+                                            std::to_string(loss.column) + ' ';
     if (loss.kind == LossKind::Invalid)
         return text + "bytes " + HexBytes(loss.Bytes());
     // A control character or surrogate would garble the message: the number alone then.

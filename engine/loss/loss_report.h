@@ -81,10 +81,28 @@ class LossPositions {
     State* state_;
 };
 
+// The other way: gives the kept losses, whose lines and columns are known (found in a text made
+// from the source, such as its conversion to UTF-8), the byte offsets of those places in the
+// source, fed from the start. A place beyond the end of its line takes the line's end.
+class LossOffsets {
+  public:
+    LossOffsets(LossReport& report, const char* encoding);
+    ~LossOffsets();
+    LossOffsets(const LossOffsets&) = delete;
+    LossOffsets& operator=(const LossOffsets&) = delete;
+    void Feed(std::string_view piece);
+    bool Done() const;
+
+  private:
+    struct State;
+    State* state_;
+};
+
 // The whole source at once.
 void ResolveLossPositions(LossReport& report, const char* encoding, std::string_view source);
 
-// "line 12 column 5 着 U+7740" or "line 3 column 1 bytes 81 20": one loss for a person.
+// "line 12 column 5 着 U+7740" or "line 3 column 1 bytes 81 20": one loss for a person; "byte
+// 40 ..." where its line is not known.
 std::string DescribeLoss(const Loss& loss);
 // One line of a report file, tab-separated: kind, line, column, byte offset, U+XXXX or the bytes
 // in hex.

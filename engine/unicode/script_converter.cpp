@@ -15,6 +15,7 @@
 #include <deque>
 #include <mutex>
 
+#include "engine/loss/loss_report.h"
 #include "engine/prefault.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
@@ -381,6 +382,15 @@ struct ScriptConverter::Stage {
         }
     }
 
+    // Where the first stage counts the broken sequences of the source (nullptr: nowhere).
+    LossReport* losses = nullptr;
+    void CountBroken(const unsigned char* b, std::size_t p, int length) const
+    {
+        if (losses != nullptr) // b is the input from pendingStart on
+            losses->Invalid(pendingStart + p, {reinterpret_cast<const char*>(b) + p,
+                                               static_cast<std::size_t>(length)});
+    }
+
     // A span checked for broken UTF-8 and copied: runs of whole characters in one move.
     std::size_t CopySpan(const unsigned char* b, std::size_t p, std::size_t stop, std::size_t end,
                          std::string& output)
@@ -408,6 +418,7 @@ struct ScriptConverter::Stage {
             if (length < 0) {
                 output.append(reinterpret_cast<const char*>(b) + run, p - run);
                 output.append(utf8::kReplacement, utf8::kReplacementSize);
+                CountBroken(b, p, -length);
                 p += static_cast<std::size_t>(-length);
                 run = p;
                 continue;
@@ -483,6 +494,7 @@ struct ScriptConverter::Stage {
                 if (length < 0) {
                     flush(p);
                     put(utf8::kReplacement, utf8::kReplacementSize);
+                    CountBroken(b, p, -length);
                     p += static_cast<std::size_t>(-length);
                     run = p;
                     continue;
@@ -743,6 +755,11 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
         stage.Push(input, last, stage.out, next);
         input = stage.out;
     }
+}
+
+void ScriptConverter::CountLosses(LossReport* report)
+{
+    stages_.front()->losses = report; // the later stages are given whole UTF-8
 }
 
 std::string ScriptConverter::Convert(std::string_view text)

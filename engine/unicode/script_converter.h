@@ -12,6 +12,7 @@
 
 namespace morvane {
 
+class LossReport;
 class ScriptDictionary;
 
 struct ScriptOptions {
@@ -38,6 +39,8 @@ class ScriptConverter {
     void Push(std::string_view text, bool last, std::string& out);
     // A whole text at once.
     std::string Convert(std::string_view text);
+    // Counts each broken sequence replaced from now on into report, at its input offset.
+    void CountLosses(LossReport* report);
 
   private:
     struct Stage;

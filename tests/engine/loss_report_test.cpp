@@ -152,6 +152,29 @@ TEST_P(LossCounting, PositionsAlikeWhenTheSourceIsFedInPieces) {
     }
 }
 
+TEST_P(LossCounting, OffsetsFoundAgainFromLinesAndColumns) {
+    const LossCase& c = GetParam();
+    const std::unique_ptr<Stage> stage = MakeConversion(c.conversion);
+    LossReport report;
+    stage->CountLosses(&report);
+    Bytes output;
+    stage->Push(c.source, true, output);
+    ResolveLossPositions(report, c.sourceEncoding, c.source);
+    for (std::size_t size = 1; size <= c.source.size(); ++size) {
+        LossReport placed = report;
+        for (Loss& loss : placed.Kept())
+            loss.offset = 0;
+        LossOffsets offsets(placed, c.sourceEncoding);
+        for (std::size_t at = 0; at < c.source.size(); at += size)
+            offsets.Feed(std::string_view(c.source).substr(at, size));
+        offsets.Feed({});
+        ASSERT_TRUE(offsets.Done());
+        for (std::size_t k = 0; k < report.Kept().size(); ++k)
+            EXPECT_EQ(placed.Kept()[k].offset, report.Kept()[k].offset)
+                << "loss " << k << ", pieces of " << size;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, LossCounting, testing::ValuesIn(Cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
