@@ -284,7 +284,7 @@ std::string DescribeLoss(const Loss& loss) {
                                       : "line " + std::to_string(loss.line) + " column " +
                                             std::to_string(loss.column) + ' ';
     if (loss.kind == LossKind::Invalid)
-        return text + "bytes " + HexBytes(loss.Bytes());
+        return text + "bytes " + HexBytes(loss.BadBytes());
     // A control character or surrogate would garble the message: the number alone then.
     if (loss.codePoint >= 0x20 && loss.codePoint != 0x7F &&
         !(loss.codePoint >= 0x80 && loss.codePoint < 0xA0) &&
@@ -299,7 +299,7 @@ std::string LossReportLine(const Loss& loss) {
     const bool invalid = loss.kind == LossKind::Invalid;
     return std::string(invalid ? "invalid" : "unencodable") + '\t' + std::to_string(loss.line) +
            '\t' + std::to_string(loss.column) + '\t' + std::to_string(loss.offset) + '\t' +
-           (invalid ? HexBytes(loss.Bytes()) : CodePointName(loss.codePoint));
+           (invalid ? HexBytes(loss.BadBytes()) : CodePointName(loss.codePoint));
 }
 
 } // namespace morvane

@@ -26,7 +26,7 @@ struct Loss {
     std::array<std::uint8_t, 4> bytes{}; // Invalid: the bad bytes (at most four kept)
     std::uint8_t byteCount = 0;
 
-    std::string_view Bytes() const {
+    std::string_view BadBytes() const {
         return {reinterpret_cast<const char*>(bytes.data()), byteCount};
     }
 };

@@ -216,6 +216,14 @@ TEST(LossReport, NothingCountedWhenNothingIsLostOrNoReportIsGiven) {
     EXPECT_EQ(counted, plain);
 }
 
+TEST(LossReport, WholeTextConversionsCountWithPositions) {
+    Bytes text = Gbk("一\n二这");
+    LossReport report;
+    ASSERT_TRUE(ConvertWithProgress(text, CodePages(936, 950), {}, &report));
+    ASSERT_EQ(report.Kept().size(), 1u);
+    EXPECT_EQ(Show(report.Kept()[0]), "unencodable 5 2:2 U+8FD9");
+}
+
 TEST(LossReport, DescribesLossesForPeopleAndReportFiles) {
     Loss unencodable;
     unencodable.offset = 40;
