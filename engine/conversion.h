@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/bytes.h"
-#include "engine/stage.h"
+#include "engine/streaming/stage.h"
 
 namespace morvane {
 

@@ -16,7 +16,7 @@
 #include <mutex>
 
 #include "engine/loss/loss_report.h"
-#include "engine/prefault.h"
+#include "engine/platform/prefault.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/codepage.h"
-#include "engine/codepage_iconv.h"
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/codepage_iconv.h"
 #include "engine/conversion.h"
 #include "engine/loss/loss_report.h"
-#include "engine/stage.h"
+#include "engine/streaming/stage.h"
 #include "tests/test_text.h"
 
 namespace morvane {
