@@ -10,10 +10,12 @@
 #include "app/batch_interrupt.h"
 #include "app/batch_progress.h"
 #include "app/batch_stream.h"
+#include "app/loss_summary.h"
 #include "engine/codepage/codepage.h"
 #include "engine/conversion.h"
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_location.h"
+#include "engine/loss/loss_report.h"
 #include "lang/lang.h"
 #include "settings/shipped_glossary_setting.h"
 #include "lang/string_ids.h"
@@ -51,6 +53,30 @@ Conversion ConversionOf(const BatchArguments& args, const CGlossary& glossary)
 bool UsesGlossary(const BatchArguments& args)
 {
     return args.useGlossary && args.mode != BatchMode::CodePage;
+}
+
+// The code pages a conversion reads and writes.
+std::pair<int, int> CodePagesOf(const BatchArguments& args)
+{
+    switch (args.mode) {
+    case BatchMode::CodePage:
+        return {args.sourceCodePage, args.destinationCodePage};
+    case BatchMode::Big5ToGb:
+        return {kCodePageBig5, kCodePageGbk};
+    default:
+        return {kCodePageGbk, kCodePageBig5};
+    }
+}
+
+// A code page as people call it in a message.
+std::string PageName(int codePage)
+{
+    if (codePage == kCodePageGbk)
+        return "GBK";
+    if (codePage == kCodePageBig5)
+        return "BIG5";
+    const char* name = IconvNameForCodePage(codePage);
+    return name != nullptr ? name : std::to_string(codePage);
 }
 
 BatchResult CheckCodePage(std::uint32_t unknownTextId, int codePage)
@@ -133,6 +159,8 @@ BatchResult RunBatch(const BatchArguments& args, const CGlossary& glossary,
         return Failure(kExitUsage, FormatLangString(IDS_BATCH_ICONV_CANNOT_CONVERT,
                                                     {std::to_string(args.sourceCodePage),
                                                      std::to_string(args.destinationCodePage)}));
+    LossReport losses;
+    conversion->CountLosses(&losses);
     // An interruption from here on leaves the destination as it was and no temporary file.
     const InterruptExit interrupts;
     DestinationFile destination;
@@ -156,9 +184,18 @@ BatchResult RunBatch(const BatchArguments& args, const CGlossary& glossary,
     if (outcome.status == StreamOutcome::Status::WriteFailed)
         return Failure(kExitFailure,
                        FormatLangString(IDS_BATCH_CANNOT_WRITE_DESTINATION, {outcome.error}));
+    BatchResult result;
+    if (!losses.Empty()) {
+        // Read again before the destination (perhaps the source itself) is replaced; a source
+        // that cannot be read again keeps byte offsets.
+        const auto [from, to] = CodePagesOf(args);
+        std::string unread;
+        FindLossPositions(losses, source, IconvNameForCodePage(from), unread);
+        result.losses = LossSummary(losses, PageName(from), PageName(to));
+    }
     if (!destination.Commit(error))
         return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_WRITE_DESTINATION, {error}));
-    return {};
+    return result;
 }
 
 } // namespace morvane

@@ -20,6 +20,9 @@ constexpr int kExitUsage = 2;        // a command line that cannot be used
 struct BatchResult {
     int exitCode = kExitOk;
     std::string message;
+    // After a conversion that had to replace something: lines that say what and where, for
+    // standard error; the run still succeeds.
+    std::string losses{};
 };
 
 // Converts the source file of args into its destination file, block by block, reporting to

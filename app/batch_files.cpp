@@ -341,6 +341,8 @@ bool SourceFile::Open(const std::string& path, std::string& error)
     inode_ = info.st_ino;
     if (S_ISREG(info.st_mode)) {
         const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        regular_ = at >= 0;
+        start_ = static_cast<std::uint64_t>(std::max<off_t>(at, 0));
         size_ = static_cast<std::uint64_t>(info.st_size - std::min<off_t>(std::max<off_t>(at, 0),
                                                                           info.st_size));
     }
@@ -360,6 +362,28 @@ bool SourceFile::Read(std::string& block, std::size_t maxBytes, std::string& err
     std::size_t got = 0;
     while (got < maxBytes) {
         const ssize_t n = ::read(fd_, block.data() + got, maxBytes - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = Reason(path_, errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    block.resize(got);
+    return true;
+}
+
+bool SourceFile::ReadAgain(std::uint64_t offset, std::string& block, std::size_t maxBytes,
+                           std::string& error)
+{
+    block.resize(maxBytes);
+    std::size_t got = 0;
+    while (got < maxBytes) {
+        const ssize_t n = ::pread(fd_, block.data() + got, maxBytes - got,
+                                  static_cast<off_t>(start_ + offset + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

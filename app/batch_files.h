@@ -31,9 +31,17 @@ class SourceFile {
     bool Read(std::string& block, std::size_t maxBytes, std::string& error);
     // True when the file read is the one with this device and inode number.
     bool IsFile(std::uint64_t device, std::uint64_t inode) const;
+    // True for a regular file, which ReadAgain can read again whatever Read took.
+    bool CanReadAgain() const { return regular_; }
+    // Reads at most maxBytes from offset, counted from where reading started, into block
+    // (empty at the end). The file is replaced by name only, so this still reads the source.
+    bool ReadAgain(std::uint64_t offset, std::string& block, std::size_t maxBytes,
+                   std::string& error);
 
   private:
     int fd_ = -1;
+    bool regular_ = false;
+    std::uint64_t start_ = 0; // where reading started
     std::string path_;
     std::uint64_t size_ = 0;
     std::uint64_t device_ = 0;

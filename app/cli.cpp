@@ -19,6 +19,8 @@
 #include "engine/codepage/codepage.h"
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_text.h"
+#include "app/loss_summary.h"
+#include "engine/loss/loss_report.h"
 #include "engine/unicode/script_converter.h"
 #include "engine/unicode/utf8.h"
 
@@ -60,6 +62,42 @@ class StandardOutput : public Sink {
     }
 };
 
+// Standard output held back in a temporary file until the whole run is known to be good.
+class HeldOutput : public Sink {
+  public:
+    HeldOutput() : file_(std::tmpfile()) {}
+    ~HeldOutput() override
+    {
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
+    bool Write(std::string_view data, std::string& error) override
+    {
+        if (file_ != nullptr && std::fwrite(data.data(), 1, data.size(), file_) == data.size())
+            return true;
+        error = std::string("temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    // Everything written, to standard output.
+    bool Release(std::string& error)
+    {
+        StandardOutput out;
+        std::rewind(file_);
+        char buffer[1 << 16];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file_)) > 0) {
+            if (!out.Write({buffer, got}, error)) {
+                closed = out.closed;
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    std::FILE* file_;
+};
+
 class FileSink : public Sink {
   public:
     DestinationFile file;
@@ -72,8 +110,11 @@ class FileSink : public Sink {
 // Decoding, conversion and encoding of one input.
 class Pipeline {
   public:
+    // sourceLosses: broken sequences, at source offsets; outputLosses (null: no encoding)
+    // characters the output lacks, at offsets of the UTF-8 text they were encoded from.
     bool Make(const CliOptions& options, const std::string& userPairs, const CliEncoding& from,
-              const CliEncoding& to)
+              const CliEncoding* to, LossReport* sourceLosses = nullptr,
+              LossReport* outputLosses = nullptr)
     {
         ScriptOptions scriptOptions;
         // OpenCC's phrase lists are the phrases shipped for the Unicode conversions.
@@ -82,9 +123,24 @@ class Pipeline {
         converter_ = ScriptConverter::Make(options.chinese, scriptOptions);
         if (!from.utf8)
             decoder_ = std::make_unique<CliTranscoder>(from, true);
-        if (!to.utf8)
-            encoder_ = std::make_unique<CliTranscoder>(to, false);
-        return converter_ && (!decoder_ || decoder_->ok()) && (!encoder_ || encoder_->ok());
+        if (to != nullptr && !to->utf8)
+            encoder_ = std::make_unique<CliTranscoder>(*to, false);
+        if (!converter_ || (decoder_ && !decoder_->ok()) || (encoder_ && !encoder_->ok()))
+            return false;
+        // Whoever first reads the source counts what is broken in it.
+        if (decoder_)
+            decoder_->CountLosses(sourceLosses);
+        else
+            converter_->CountLosses(sourceLosses);
+        if (encoder_)
+            encoder_->CountLosses(outputLosses);
+        if (options.drop) {
+            if (decoder_)
+                decoder_->DropLosses();
+            if (encoder_)
+                encoder_->DropLosses();
+        }
+        return true;
     }
 
     // The converted text of the next block in out (emptied first).
@@ -180,17 +236,64 @@ void UsageError(const std::string& message)
                  message.c_str());
 }
 
-// Converts one input into sink. False on failure, with error set (empty when the reader of
-// standard output went away).
+// What one input lost: broken sequences at source offsets, characters the output lacks at
+// offsets of the UTF-8 text before encoding.
+struct InputLosses {
+    explicit InputLosses(std::size_t keep) : source(keep), output(keep) {}
+    LossReport source, output;
+    bool Empty() const { return source.Empty() && output.Empty(); }
+};
+
+// Lines and columns for the losses of one input, by reading it again: the source's own, and
+// the converted text's (made again without the encoding) for the characters the output lacks.
+void FindPositions(SourceFile& source, const CliOptions& options, const std::string& userPairs,
+                   const CliEncoding& from, InputLosses& losses)
+{
+    std::string error;
+    FindLossPositions(losses.source, source, from.iconvName.c_str(), error);
+    if (losses.output.Kept().empty() || !source.CanReadAgain())
+        return;
+    Pipeline again;
+    if (!again.Make(options, userPairs, from, nullptr))
+        return;
+    {
+        LossPositions positions(losses.output, "UTF-8");
+        std::string block, out;
+        for (std::uint64_t at = 0; !positions.Done();) {
+            if (!source.ReadAgain(at, block, kBlockSize, error))
+                return;
+            at += block.size();
+            again.Run(block, block.empty(), out);
+            positions.Feed(out);
+            if (block.empty())
+                break;
+        }
+    }
+    // The offsets were the converted text's: the source's are at the same places.
+    LossOffsets offsets(losses.output, from.iconvName.c_str());
+    std::string block;
+    for (std::uint64_t at = 0; !offsets.Done();) {
+        if (!source.ReadAgain(at, block, kBlockSize, error))
+            return;
+        at += block.size();
+        offsets.Feed(block);
+        if (block.empty())
+            return;
+    }
+}
+
+// Converts one input into sink, counting its losses. False on failure, with error set (empty
+// when the reader of standard output went away).
 bool ConvertOne(const std::string& path, const CliOptions& options, const std::string& userPairs,
-                const CliEncoding& from, const CliEncoding& to, Sink& sink, std::string& error)
+                const CliEncoding& from, const CliEncoding& to, Sink& sink, InputLosses& losses,
+                std::string& error)
 {
     // "-" is standard input: SourceFile reads it from where it stands.
     SourceFile source;
     if (!source.Open(path, error))
         return false;
     Pipeline pipeline;
-    if (!pipeline.Make(options, userPairs, from, to)) {
+    if (!pipeline.Make(options, userPairs, from, &to, &losses.source, &losses.output)) {
         error = "cannot convert from " + from.iconvName + " to " + to.iconvName;
         return false;
     }
@@ -203,8 +306,41 @@ bool ConvertOne(const std::string& path, const CliOptions& options, const std::s
         if (!out.empty() && !sink.Write(out, error))
             return false;
         if (last)
-            return true;
+            break;
     }
+    if (!losses.Empty())
+        FindPositions(source, options, userPairs, from, losses);
+    return true;
+}
+
+// Tells standard error and the report what one input lost; true when nothing was.
+bool TellLosses(const std::string& path, bool named, const CliOptions& options,
+                const CliEncoding& from, const CliEncoding& to, const InputLosses& losses,
+                std::string& report)
+{
+    if (losses.Empty())
+        return true;
+    LossReport all;
+    all.Merge(losses.output);
+    all.Merge(losses.source);
+    std::string summary = LossSummary(all, from.iconvName, to.iconvName, options.drop);
+    if (named) // "morvane: a.txt: 3 characters ..."
+        for (std::size_t at = 0; (at = summary.find("morvane: ", at)) != std::string::npos;
+             at += 9)
+            summary.insert(at + 9, path + ": ");
+    std::fputs(summary.c_str(), stderr);
+    if (!options.report.empty()) {
+        if (named)
+            report += "# " + path + "\n";
+        LossReport ordered(static_cast<std::size_t>(-1));
+        ordered.Merge(losses.source);
+        ordered.Merge(losses.output);
+        std::stable_sort(ordered.Kept().begin(), ordered.Kept().end(),
+                         [](const Loss& a, const Loss& b) { return a.line < b.line ||
+                             (a.line == b.line && a.column < b.column); });
+        report += LossReportText(ordered);
+    }
+    return false;
 }
 
 } // namespace
@@ -228,13 +364,21 @@ std::string CliUsageText()
         "  -o, --output=FILE       write to FILE (replaced only when complete); default standard\n"
         "                          output\n"
         "  -i, --in-place          convert each FILE onto itself\n"
+        "  -c, --drop              leave out what cannot be converted instead of writing '?'\n"
+        "                          (or U+FFFD), as iconv -c does\n"
+        "      --strict            fail (status 1) when anything is lost, leaving the output\n"
+        "                          as it was\n"
+        "      --report=FILE       write every loss to FILE, one a line, tab-separated: kind\n"
+        "                          (unencodable or invalid), line, column, byte offset, U+XXXX\n"
+        "                          or the bytes in hex\n"
         "  -l, --list              list the encodings: names, aliases and code page numbers\n"
         "  -h, --help              show this help\n"
         "  -V, --version           show the version\n"
         "\n"
         "An ENCODING is a name as iconv knows it, in any case (UTF-8, GBK, BIG5, ...), or a code\n"
         "page number (936, 950, 65001). A character the output encoding lacks becomes '?'; a\n"
-        "broken input sequence becomes U+FFFD.\n"
+        "broken input sequence becomes U+FFFD. After the conversion, standard error says how\n"
+        "many of each there were and where the first ones are.\n"
         "Examples:\n"
         "  cat a.txt | morvane -x s2tw | less\n"
         "  morvane -f GBK -t BIG5 -x s2tw in.txt -o out.txt\n"
@@ -301,23 +445,64 @@ int RunCli(const std::vector<std::string>& words)
     // A reader that goes away shows as EPIPE on write, which ends the run quietly.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Every loss is kept for a report file; a hundred of each kind for the summary otherwise.
+    const std::size_t keep =
+        options.report.empty() ? LossReport::kKeptByDefault : static_cast<std::size_t>(-1);
+    const bool named = options.files.size() > 1;
+    std::string report;
+    bool lost = false;
+    const auto tell = [&](const std::string& path, const InputLosses& losses) {
+        lost = !TellLosses(path, named, options, from, to, losses, report) || lost;
+    };
+    const auto strictRefusal = [&](const std::string& what) {
+        std::fprintf(stderr, "morvane: --strict: %s left as it was, since the conversion lost "
+                             "what is listed above\n", what.c_str());
+    };
+    // The report is written whatever else fails; false when it cannot be.
+    const auto writeReport = [&]() {
+        if (options.report.empty())
+            return true;
+        std::string reportError;
+        if (WriteFileReplacing(options.report, report, reportError))
+            return true;
+        std::fprintf(stderr, "morvane: %s\n", reportError.c_str());
+        return false;
+    };
+
     if (options.inPlace) {
         int status = kExitOk;
         for (const std::string& path : options.files) {
             FileSink sink;
+            InputLosses losses(keep);
             if (path == "-" || !sink.file.Open(path, error) ||
-                !ConvertOne(path, options, userPairs, from, to, sink, error) || !sink.file.Commit(error)) {
+                !ConvertOne(path, options, userPairs, from, to, sink, losses, error)) {
                 std::fprintf(stderr, "morvane: %s\n",
                              path == "-" ? "--in-place needs a FILE, not standard input"
                                          : error.c_str());
                 status = kExitFailure;
+                continue;
+            }
+            tell(path, losses);
+            if (options.strict && !losses.Empty()) {
+                strictRefusal(path);
+                status = kExitFailure;
+                continue;
+            }
+            if (!sink.file.Commit(error)) {
+                std::fprintf(stderr, "morvane: %s\n", error.c_str());
+                status = kExitFailure;
             }
         }
-        return status;
+        return writeReport() ? status : kExitFailure;
     }
     std::unique_ptr<Sink> sink;
     FileSink* file = nullptr;
-    if (options.output.empty() || options.output == "-") {
+    HeldOutput* held = nullptr;
+    if ((options.output.empty() || options.output == "-") && options.strict) {
+        auto heldOutput = std::make_unique<HeldOutput>();
+        held = heldOutput.get();
+        sink = std::move(heldOutput);
+    } else if (options.output.empty() || options.output == "-") {
         sink = std::make_unique<StandardOutput>();
     } else {
         auto fileSink = std::make_unique<FileSink>();
@@ -329,14 +514,28 @@ int RunCli(const std::vector<std::string>& words)
         sink = std::move(fileSink);
     }
     for (const std::string& path : options.files) {
-        if (!ConvertOne(path, options, userPairs, from, to, *sink, error)) {
+        InputLosses losses(keep);
+        if (!ConvertOne(path, options, userPairs, from, to, *sink, losses, error)) {
             if (sink->closed)
                 return kExitOk;
             std::fprintf(stderr, "morvane: %s\n", error.c_str());
             return kExitFailure; // the output file, if any, stays as it was
         }
+        tell(path, losses);
+    }
+    if (!writeReport())
+        return kExitFailure;
+    if (options.strict && lost) {
+        strictRefusal(file != nullptr ? options.output : "standard output");
+        return kExitFailure;
     }
     if (file != nullptr && !file->file.Commit(error)) {
+        std::fprintf(stderr, "morvane: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    if (held != nullptr && !held->Release(error)) {
+        if (held->closed)
+            return kExitOk;
         std::fprintf(stderr, "morvane: %s\n", error.c_str());
         return kExitFailure;
     }

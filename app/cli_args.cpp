@@ -25,6 +25,8 @@ constexpr OptionRule kOptions[] = {
     {"output", 'o', Takes::Value},
     {"in-place", 'i', Takes::Nothing}, {"list", 'l', Takes::Nothing},
     {"help", 'h', Takes::Nothing},    {"version", 'V', Takes::Nothing},
+    {"strict", 0, Takes::Nothing},    {"report", 0, Takes::Value},
+    {"drop", 'c', Takes::Nothing},
 };
 
 void Apply(const OptionRule& rule, const std::string& value, CliOptions& options)
@@ -52,6 +54,12 @@ void Apply(const OptionRule& rule, const std::string& value, CliOptions& options
         options.help = true;
     else if (name == "version")
         options.version = true;
+    else if (name == "strict")
+        options.strict = true;
+    else if (name == "report")
+        options.report = value;
+    else if (name == "drop")
+        options.drop = true;
 }
 
 // The option a long name (or an unambiguous beginning of one) stands for.

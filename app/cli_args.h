@@ -20,6 +20,9 @@ struct CliOptions {
     bool list = false;
     bool help = false;
     bool version = false;
+    bool strict = false; // any loss fails the run, the output untouched
+    std::string report;  // a file to list every loss in; empty: none
+    bool drop = false;   // leave out what cannot be converted instead of writing a replacement
     std::vector<std::string> files; // "-" is standard input; none means standard input
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/codepage/codepage_iconv.h"
+#include "engine/loss/loss_report.h"
 #include "engine/unicode/utf8.h"
 
 namespace morvane {
@@ -130,8 +131,12 @@ void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string
             skip = static_cast<std::size_t>(length < 0 ? -length : length);
         }
         skip = std::min(skip, inLeft);
+        if (losses_ != nullptr)
+            CountLoss(offset_ + static_cast<std::size_t>(inPtr - in), inPtr, skip);
         inPtr += skip;
         inLeft -= skip;
+        if (drop_)
+            continue;
         if (decode_) {
             out.append("\xEF\xBF\xBD");
         } else {
@@ -145,12 +150,27 @@ void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string
         }
     }
     used = size - inLeft;
+    offset_ += used;
     if (last) {
         char* outPtr = buffer;
         std::size_t outLeft = sizeof buffer;
         iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
         out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
     }
+}
+
+void CliTranscoder::CountLoss(std::uint64_t offset, const char* at, std::size_t length)
+{
+    if (decode_) {
+        losses_->Invalid(offset, {at, length});
+        return;
+    }
+    char32_t c = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(at);
+    utf8::Decode(p, p + length, c);
+    // U+FFFD stands for a broken sequence, counted where it was replaced.
+    if (c != 0xFFFD)
+        losses_->Unencodable(offset, c);
 }
 
 void CliTranscoder::Convert(std::string_view text, bool last, std::string& out)

@@ -3,11 +3,14 @@
 // streaming conversion between an encoding and UTF-8 with a replacement for what cannot pass.
 #pragma once
 
+#include <cstdint>
 #include <iconv.h>
 #include <string>
 #include <string_view>
 
 namespace morvane {
+
+class LossReport;
 
 struct CliEncoding {
     std::string iconvName;
@@ -35,14 +38,24 @@ class CliTranscoder {
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
     void Convert(std::string_view text, bool last, std::string& out);
+    // Counts each replacement from now on into report, at its offset in this transcoder's
+    // input: broken sequences when decoding, characters the encoding lacks otherwise.
+    void CountLosses(LossReport* report) { losses_ = report; }
+    // Leaves out what cannot pass instead of writing a replacement, as iconv -c does.
+    void DropLosses() { drop_ = true; }
 
   private:
+    void CountLoss(std::uint64_t offset, const char* at, std::size_t length);
+
     void Run(const char* in, std::size_t size, bool last, std::string& out, std::size_t& used);
 
     iconv_t cd_;
     bool decode_;
     int unitSize_;
     std::string carry_;
+    LossReport* losses_ = nullptr;
+    bool drop_ = false;
+    std::uint64_t offset_ = 0; // the input offset of what Run is given
 };
 
 } // namespace morvane

@@ -51,6 +51,7 @@ int RunBatchMode(const std::vector<std::string>& words)
     morvane::BatchProgress progress = morvane::BatchProgress::ForStandardError();
     const morvane::BatchResult result =
         morvane::RunBatch(parsed.arguments, morvane::g_glossary, &progress);
+    std::fputs(result.losses.c_str(), stderr);
     return result.exitCode == morvane::kExitOk ? result.exitCode : Fail(result);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/codepage/codepage_stream.h"
 #include "engine/chinese/fused_chain.h"
 #include "engine/glossary/glossary.h"
+#include "engine/loss/loss_report.h"
 
 namespace morvane {
 namespace {
@@ -137,12 +138,19 @@ void PrepareGlossaryIndex(const Conversion& conversion) {
         conversion.glossary->PreparedIndex(GlossaryDirection(conversion.kind));
 }
 
+const char* SourceEncoding(const Conversion& conversion, std::string_view start) {
+    if (conversion.decodeUtf16Mark && start.starts_with("\xFF\xFE"))
+        return "UTF-16LE";
+    return IconvNameForCodePage(SourceCodePage(conversion));
+}
+
 bool ConvertWithProgress(Bytes& text, const Conversion& conversion,
-                         const std::function<bool(double)>& progress) {
+                         const std::function<bool(double)>& progress, LossReport* losses) {
     constexpr std::size_t kChunk = 1 << 20;
     const std::unique_ptr<Stage> stage = MakeConversion(conversion);
     if (!stage)
         return false;
+    stage->CountLosses(losses);
     Bytes result;
     result.reserve(text.size());
     const std::string_view whole = text;
@@ -155,6 +163,8 @@ bool ConvertWithProgress(Bytes& text, const Conversion& conversion,
         if (progress && !progress(share))
             return false;
     } while (done < whole.size());
+    if (losses != nullptr && !losses->Kept().empty())
+        ResolveLossPositions(*losses, SourceEncoding(conversion, whole), whole);
     text.swap(result);
     return true;
 }

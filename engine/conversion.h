@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "engine/bytes.h"
 #include "engine/streaming/stage.h"
@@ -12,6 +13,7 @@
 namespace morvane {
 
 class CGlossary;
+class LossReport;
 
 // Which chain a conversion runs.
 enum class ConversionKind {
@@ -48,7 +50,13 @@ void PrepareGlossaryIndex(const Conversion& conversion);
 // Converts text in place, a chunk at a time, calling progress with the share done (0 to 1)
 // after each chunk; progress returning false stops the work. Returns false, text untouched,
 // when stopped or when a code page is unknown. The glossary must not change meanwhile.
+// With losses, counts what was replaced there, with lines and columns in the text given.
 bool ConvertWithProgress(Bytes& text, const Conversion& conversion,
-                         const std::function<bool(double)>& progress);
+                         const std::function<bool(double)>& progress,
+                         LossReport* losses = nullptr);
+
+// The iconv name of the encoding a conversion reads text in (the one line and column count
+// characters of), for a text that starts as given.
+const char* SourceEncoding(const Conversion& conversion, std::string_view start = {});
 
 } // namespace morvane

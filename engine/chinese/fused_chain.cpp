@@ -12,6 +12,7 @@
 #include "engine/codepage/codepage_stream.h"
 #include "engine/codepage/codepage_table.h"
 #include "engine/codepage/fused_table.h"
+#include "engine/loss/loss_report.h"
 
 namespace morvane {
 namespace {
@@ -24,6 +25,11 @@ class MapThenTableStage : public CarryingStage {
   public:
     MapThenTableStage(const GbkMapTable& map, const FusedTable& table)
         : map_(map), table_(table), direct_(MappedPairEntries(map, table)) {}
+
+    void CountLosses(LossReport* report, std::uint64_t startOffset) override {
+        CarryingStage::CountLosses(report, startOffset);
+        queue_.CountLosses(report);
+    }
 
   protected:
     std::size_t Convert(std::string_view text, bool last, Bytes& output) override {
@@ -40,29 +46,42 @@ class MapThenTableStage : public CarryingStage {
                     continue;
                 if (!IsMapLead(b)) {
                     const std::uint32_t entry = table_.single[b];
-                    if (queue_.Empty() && (entry & packed::kFlag) == 0)
+                    if (queue_.Empty() && (entry & packed::kFlag) == 0) {
                         out = PutPacked(out, entry);
-                    else
-                        out = queue_.Push(table_, b, out);
+                        if ((entry & packed::kLost) != 0 && Losses() != nullptr) [[unlikely]]
+                            CountFusedLoss(*Losses(), table_, entry, in + i, 1, TextOffset() + i);
+                    } else {
+                        out = queue_.Push(table_, b, out, TextOffset() + i);
+                    }
                     ++i;
                     continue;
                 }
                 if (i + 1 == size) {
                     if (!last)
                         break;
-                    out = queue_.Push(table_, b, out); // a lone lead byte at the end stays
+                    // a lone lead byte at the end stays
+                    out = queue_.Push(table_, b, out, TextOffset() + i);
                     ++i;
                     continue;
                 }
-                if (queue_.Empty() && PutFourPairs(in, i, end, direct_.data(), packed::kFlag, out))
+                if (queue_.Empty() &&
+                    PutFourPairs(in, i, end, direct_.data(), packed::kFlag | packed::kLost, out))
                     continue;
                 const unsigned code = b * 256u + in[i + 1];
                 const std::uint32_t entry = direct_[code];
                 if (queue_.Empty() && (entry & packed::kFlag) == 0) {
                     out = PutPacked(out, entry);
+                    if ((entry & packed::kLost) != 0 && Losses() != nullptr) [[unlikely]] {
+                        // The character lost is the mapped one.
+                        const std::uint8_t mapped[2] = {static_cast<std::uint8_t>(map_[code] >> 8),
+                                                        static_cast<std::uint8_t>(map_[code])};
+                        CountFusedLoss(*Losses(), table_, entry, mapped, 2, TextOffset() + i);
+                    }
                 } else {
-                    out = queue_.Push(table_, static_cast<std::uint8_t>(map_[code] >> 8), out);
-                    out = queue_.Push(table_, static_cast<std::uint8_t>(map_[code] & 0xFF), out);
+                    out = queue_.Push(table_, static_cast<std::uint8_t>(map_[code] >> 8), out,
+                                      TextOffset() + i);
+                    out = queue_.Push(table_, static_cast<std::uint8_t>(map_[code] & 0xFF), out,
+                                      TextOffset() + i + 1);
                 }
                 i += 2;
             }

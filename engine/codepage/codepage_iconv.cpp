@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "engine/codepage/codepage.h"
+#include "engine/loss/loss_report.h"
 
 namespace morvane {
 namespace {
@@ -37,8 +38,10 @@ std::size_t WriteReplacement(iconv_t cd, char* out, std::size_t outLeft) {
 }
 
 // Encodes Unicode into a code page; a character the code page lacks becomes its '?'.
-// With flush, ends with what a stateful encoding still holds (a shift back, say).
-void EncodeInto(iconv_t cd, std::wstring_view unicode, bool flush, std::string& bytes) {
+// With flush, ends with what a stateful encoding still holds (a shift back, say). The index of
+// each character replaced goes to lostAt.
+void EncodeInto(iconv_t cd, std::wstring_view unicode, bool flush, std::string& bytes,
+                std::vector<std::size_t>* lostAt = nullptr) {
     std::size_t produced = bytes.size();
     bytes.resize(produced + unicode.size() * 2 + 16);
     char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(unicode.data()));
@@ -65,6 +68,9 @@ void EncodeInto(iconv_t cd, std::wstring_view unicode, bool flush, std::string& 
         if (bytes.size() - produced < 16) // room for the replacement
             bytes.resize(bytes.size() * 2 + 16);
         produced += WriteReplacement(cd, bytes.data() + produced, bytes.size() - produced);
+        if (lostAt != nullptr)
+            lostAt->push_back(static_cast<std::size_t>(
+                reinterpret_cast<const wchar_t*>(in) - unicode.data()));
         in += sizeof(wchar_t);
         inLeft -= sizeof(wchar_t);
     }
@@ -117,30 +123,85 @@ bool DecodeLoadedTextWithIconv(Bytes& buffer, int codePage) {
 }
 
 IconvDecoder::IconvDecoder(const CodePageName& page)
-    : handle_("WCHAR_T", page.iconvName), unitSize_(page.unitSize),
+    : handle_("WCHAR_T", page.iconvName), name_(page.iconvName), unitSize_(page.unitSize),
       byteByByte_(page.oneCharacterPerByte), dropMark_(page.codePage == kCodePageUtf8) {}
 
-std::size_t IconvDecoder::Decode(std::string_view bytes, bool last, std::wstring& unicode) {
+std::size_t IconvDecoder::Decode(std::string_view bytes, bool last, std::wstring& unicode,
+                                 LossTarget losses) {
     const std::size_t start = unicode.size();
     std::size_t used = bytes.size();
     if (byteByByte_) {
         // Each byte ends a text of its own, so nothing waits to be composed with the next.
         for (std::size_t i = 0; i < bytes.size(); ++i)
-            DecodeRun(bytes.substr(i, 1), /*last=*/true, unicode);
+            DecodeRun(bytes.substr(i, 1), /*last=*/true, unicode, {losses.report, losses.offset + i});
     } else {
-        used = DecodeRun(bytes, last, unicode);
+        used = DecodeRun(bytes, last, unicode, losses);
     }
     // Until the first character is out, a mark cut by the end of bytes waits with the rest of
     // its sequence, so it is seen here whole whichever piece it came in.
+    droppedMark_ = false;
     if (dropMark_ && unicode.size() > start) {
-        if (unicode[start] == L'\uFEFF')
+        if (unicode[start] == L'\uFEFF') {
             unicode.erase(start, 1);
+            droppedMark_ = true;
+        }
         dropMark_ = false;
     }
     return used;
 }
 
-std::size_t IconvDecoder::DecodeRun(std::string_view bytes, bool last, std::wstring& unicode) {
+std::vector<std::size_t> IconvDecoder::Offsets(std::string_view bytes,
+                                               const std::vector<std::size_t>& characters) const {
+    std::vector<std::size_t> offsets;
+    if (byteByByte_) { // a character for each byte
+        for (const std::size_t k : characters)
+            offsets.push_back(std::min(k, bytes.size()));
+        return offsets;
+    }
+    // A fresh descriptor, one character at a time: the text given to Decode started where a
+    // character does, and only stateful encodings (which have no tables) can be off here.
+    IconvHandle fresh("WCHAR_T", name_);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t made = 0;
+    std::vector<wchar_t> buffer(4096);
+    for (std::size_t k : characters) {
+        k += droppedMark_ ? 1 : 0; // the mark dropped was a character to iconv
+        while (made < k && inLeft > 0 && fresh.ok()) {
+            std::size_t room = std::min(k - made, buffer.size());
+            char* out = reinterpret_cast<char*>(buffer.data());
+            std::size_t outLeft = room * sizeof(wchar_t);
+            std::size_t result = iconv(fresh.get(), &in, &inLeft, &out, &outLeft);
+            if (result == kFailed && errno == E2BIG && outLeft == room * sizeof(wchar_t)) {
+                // One sequence makes two characters (as in BIG5-HKSCS): take it whole.
+                room = 2;
+                out = reinterpret_cast<char*>(buffer.data());
+                outLeft = room * sizeof(wchar_t);
+                result = iconv(fresh.get(), &in, &inLeft, &out, &outLeft);
+            }
+            const std::size_t got = (room * sizeof(wchar_t) - outLeft) / sizeof(wchar_t);
+            made += got;
+            if (result != kFailed)
+                continue;
+            if (errno == E2BIG) {
+                if (got == 0)
+                    break;
+                continue;
+            }
+            // Broken or cut off: one '?' for one unit, as DecodeRun does.
+            const std::size_t skip =
+                errno == EINVAL ? inLeft : std::min<std::size_t>(unitSize_, inLeft);
+            in += skip;
+            inLeft -= skip;
+            ++made;
+        }
+        offsets.push_back(bytes.size() - inLeft);
+    }
+    return offsets;
+}
+
+std::size_t IconvDecoder::DecodeRun(std::string_view bytes, bool last, std::wstring& unicode,
+                                    LossTarget losses) {
     std::size_t produced = unicode.size();
     unicode.resize(produced + bytes.size() + 4);
     char* in = const_cast<char*>(bytes.data());
@@ -169,11 +230,16 @@ std::size_t IconvDecoder::DecodeRun(std::string_view bytes, bool last, std::wstr
         if (produced == unicode.size())
             unicode.resize(unicode.size() * 2 + 16);
         unicode[produced++] = kReplacement;
+        const std::size_t at = bytes.size() - inLeft;
         if (errno == EINVAL) { // cut off at the end
+            if (losses.report != nullptr)
+                losses.report->Invalid(losses.offset + at, bytes.substr(at));
             inLeft = 0;
             continue;
         }
         const std::size_t skip = std::min<std::size_t>(unitSize_, inLeft);
+        if (losses.report != nullptr)
+            losses.report->Invalid(losses.offset + at, bytes.substr(at, skip));
         in += skip;
         inLeft -= skip;
     }
@@ -185,8 +251,9 @@ IconvEncoder::IconvEncoder(const CodePageName& page)
     : handle_(page.iconvName, "WCHAR_T"), byteByByte_(page.oneCharacterPerByte) {}
 
 void IconvEncoder::Encode(std::wstring_view unicode, bool last, Bytes& bytes) {
+    lostAt_.clear();
     if (!byteByByte_) {
-        EncodeInto(handle_.get(), unicode, last, bytes);
+        EncodeInto(handle_.get(), unicode, last, bytes, &lostAt_);
         return;
     }
     // A character that iconv can only write as a letter and its marks is one the code page
@@ -197,6 +264,9 @@ void IconvEncoder::Encode(std::wstring_view unicode, bool last, Bytes& bytes) {
         if (bytes.size() - before > 1) {
             bytes.resize(before);
             bytes += '?';
+            lostAt_.push_back(i);
+        } else if (bytes.size() - before == 1 && bytes.back() == '?' && unicode[i] != L'?') {
+            lostAt_.push_back(i);
         }
     }
 }

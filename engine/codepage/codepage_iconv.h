@@ -3,14 +3,25 @@
 // and the reference that the tables are checked against.
 #pragma once
 
+#include <cstdint>
 #include <iconv.h>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/bytes.h"
 
 namespace morvane {
+
+class LossReport;
+
+// Where a decoder counts the sequences it replaces: the report (none: nothing is counted) and
+// the source offset of the first byte it is given.
+struct LossTarget {
+    LossReport* report = nullptr;
+    std::uint64_t offset = 0;
+};
 
 // A Windows code page number, the iconv name of its table, and the size of the code
 // unit that a broken sequence is skipped by (so UTF-16 and UTF-32 stay aligned).
@@ -59,17 +70,26 @@ class IconvDecoder {
     explicit IconvDecoder(const CodePageName& page);
     bool ok() const { return handle_.ok(); }
     // Appends the characters of a prefix of bytes to unicode and returns its length; a
-    // sequence cut by the end of bytes is left for the next call unless last.
-    std::size_t Decode(std::string_view bytes, bool last, std::wstring& unicode);
+    // sequence cut by the end of bytes is left for the next call unless last. Each sequence
+    // replaced is counted into losses.
+    std::size_t Decode(std::string_view bytes, bool last, std::wstring& unicode,
+                       LossTarget losses = {});
+    // For characters (sorted indexes into what Decode made of bytes, which it used whole), where
+    // each starts in bytes. Decodes again, so only for the few losses kept.
+    std::vector<std::size_t> Offsets(std::string_view bytes,
+                                     const std::vector<std::size_t>& characters) const;
 
   private:
-    std::size_t DecodeRun(std::string_view bytes, bool last, std::wstring& unicode);
+    std::size_t DecodeRun(std::string_view bytes, bool last, std::wstring& unicode,
+                          LossTarget losses);
 
     IconvHandle handle_;
+    const char* name_;
     int unitSize_;
     bool byteByByte_;
     // UTF-8's byte-order mark is not text: dropped where the text starts, kept anywhere else.
     bool dropMark_;
+    bool droppedMark_ = false; // by the last call of Decode
 };
 
 // Encodes UCS-4 into a code page piece by piece; a character it lacks becomes its '?'.
@@ -79,10 +99,13 @@ class IconvEncoder {
     bool ok() const { return handle_.ok(); }
     // Appends the bytes of unicode to bytes; last also writes what a stateful encoding holds.
     void Encode(std::wstring_view unicode, bool last, Bytes& bytes);
+    // Where the last call of Encode wrote '?' for a character: indexes into its unicode.
+    const std::vector<std::size_t>& LostAt() const { return lostAt_; }
 
   private:
     IconvHandle handle_;
     bool byteByByte_;
+    std::vector<std::size_t> lostAt_;
 };
 
 } // namespace morvane

@@ -8,6 +8,7 @@
 #include "engine/codepage/codepage_iconv.h"
 #include "engine/codepage/codepage_table.h"
 #include "engine/codepage/fused_table.h"
+#include "engine/loss/loss_report.h"
 
 namespace morvane {
 namespace {
@@ -18,36 +19,70 @@ constexpr int kCodePageUtf16Le = 1200;
 class TableDecoder {
   public:
     explicit TableDecoder(const DecodeTable& table) : table_(table) {}
-    std::size_t Decode(std::string_view bytes, bool last, std::wstring& unicode) {
+    std::size_t Decode(std::string_view bytes, bool last, std::wstring& unicode,
+                       LossTarget losses = {}) {
         const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
         const std::size_t size = bytes.size();
         std::size_t i = 0;
         while (i < size) {
-            char32_t c = table_.single[in[i]];
-            std::size_t used = 1;
-            if (c == DecodeTable::kLead) {
-                if (i + 1 == size) {
-                    if (!last)
-                        break;
-                    c = DecodeTable::kInvalid; // cut off at the end
-                } else {
-                    c = table_.pair[in[i] * 256u + in[i + 1]];
-                    used = c == DecodeTable::kInvalid ? 1 : 2;
-                    if (c == DecodeTable::kSwallow) {
-                        if (i + 2 == size && !last)
-                            break; // whether a byte follows decides what is skipped
-                        c = DecodeTable::kInvalid;
-                        used = std::min<std::size_t>(3, size - i);
-                    }
-                }
+            std::size_t used;
+            const char32_t c = Next(in, i, size, last, used);
+            if (used == 0)
+                break;
+            if (c == DecodeTable::kInvalid) {
+                unicode.push_back(L'?');
+                if (losses.report != nullptr)
+                    losses.report->Invalid(losses.offset + i, bytes.substr(i, used));
+            } else {
+                unicode.push_back(static_cast<wchar_t>(c));
             }
-            unicode.push_back(c == DecodeTable::kInvalid ? L'?' : static_cast<wchar_t>(c));
             i += used;
         }
         return i;
     }
 
+    // Where each of characters (sorted indexes into what Decode made of bytes) starts.
+    std::vector<std::size_t> Offsets(std::string_view bytes,
+                                     const std::vector<std::size_t>& characters) const {
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::vector<std::size_t> offsets;
+        std::size_t i = 0, made = 0;
+        for (const std::size_t k : characters) {
+            for (; made < k && i < bytes.size(); ++made) {
+                std::size_t used;
+                Next(in, i, bytes.size(), true, used);
+                i += used;
+            }
+            offsets.push_back(i);
+        }
+        return offsets;
+    }
+
   private:
+    // The character at i and the bytes it takes (0: wait for more text).
+    char32_t Next(const unsigned char* in, std::size_t i, std::size_t size, bool last,
+                  std::size_t& used) const {
+        char32_t c = table_.single[in[i]];
+        used = 1;
+        if (c != DecodeTable::kLead)
+            return c;
+        if (i + 1 == size) {
+            used = last ? 1 : 0;
+            return DecodeTable::kInvalid; // cut off at the end
+        }
+        c = table_.pair[in[i] * 256u + in[i + 1]];
+        used = c == DecodeTable::kInvalid ? 1 : 2;
+        if (c == DecodeTable::kSwallow) {
+            if (i + 2 == size && !last) {
+                used = 0; // whether a byte follows decides what is skipped
+                return c;
+            }
+            c = DecodeTable::kInvalid;
+            used = std::min<std::size_t>(3, size - i);
+        }
+        return c;
+    }
+
     const DecodeTable& table_;
 };
 
@@ -56,12 +91,17 @@ class TableEncoder {
   public:
     TableEncoder(const EncodeTable& table, const CodePageName& page) : table_(table), page_(page) {}
     void Encode(std::wstring_view unicode, bool, Bytes& bytes) {
+        lostAt_.clear();
         std::size_t produced = bytes.size();
         bytes.resize(produced + unicode.size() * 3 + 1);
         auto* out = reinterpret_cast<unsigned char*>(bytes.data()) + produced;
-        for (const wchar_t c : unicode) {
+        for (std::size_t k = 0; k < unicode.size(); ++k) {
+            const wchar_t c = unicode[k];
             if (static_cast<std::uint32_t>(c) <= 0xFFFF) {
-                out = PutPacked(out, table_.bmp[static_cast<std::uint32_t>(c)]);
+                const std::uint32_t entry = table_.bmp[static_cast<std::uint32_t>(c)];
+                out = PutPacked(out, entry);
+                if ((entry & packed::kUnencodable) != 0) [[unlikely]]
+                    lostAt_.push_back(k);
                 continue;
             }
             produced =
@@ -70,6 +110,8 @@ class TableEncoder {
             if (!wide_)
                 wide_ = std::make_unique<IconvEncoder>(page_);
             wide_->Encode(std::wstring_view(&c, 1), true, bytes);
+            if (!wide_->LostAt().empty())
+                lostAt_.push_back(k);
             produced = bytes.size();
             bytes.resize(produced + unicode.size() * 3 + 1);
             out = reinterpret_cast<unsigned char*>(bytes.data()) + produced;
@@ -78,10 +120,13 @@ class TableEncoder {
             static_cast<std::size_t>(out - reinterpret_cast<unsigned char*>(bytes.data())));
     }
 
+    const std::vector<std::size_t>& LostAt() const { return lostAt_; }
+
   private:
     const EncodeTable& table_;
     const CodePageName& page_;
     std::unique_ptr<IconvEncoder> wide_;
+    std::vector<std::size_t> lostAt_; // see IconvEncoder::LostAt
 };
 
 // Decoder into Unicode, then encoder out of it, a slice at a time to keep Unicode small.
@@ -99,8 +144,11 @@ template <typename Decoder, typename Encoder> class TranscodeStage : public Carr
             const bool reachesEnd = done + piece.size() == text.size();
             const bool final = last && reachesEnd;
             unicode_.clear();
-            const std::size_t used = decoder_.Decode(piece, final, unicode_);
+            const std::size_t used =
+                decoder_.Decode(piece, final, unicode_, {Losses(), TextOffset() + done});
             encoder_.Encode(unicode_, final, output);
+            if (!encoder_.LostAt().empty() && Losses() != nullptr) [[unlikely]]
+                CountUnencodable(piece.substr(0, used), TextOffset() + done);
             done += used;
             if (final)
                 return text.size();
@@ -112,6 +160,23 @@ template <typename Decoder, typename Encoder> class TranscodeStage : public Carr
     }
 
   private:
+    // The characters the encoder replaced, found in the bytes they were decoded from only for
+    // those the report keeps.
+    void CountUnencodable(std::string_view bytes, std::uint64_t offset) {
+        std::vector<std::size_t> kept;
+        for (const std::size_t k : encoder_.LostAt())
+            if (Losses()->Count(LossKind::Unencodable))
+                kept.push_back(k);
+        const std::vector<std::size_t> offsets = decoder_.Offsets(bytes, kept);
+        for (std::size_t n = 0; n < kept.size(); ++n) {
+            Loss loss;
+            loss.kind = LossKind::Unencodable;
+            loss.offset = offset + offsets[n];
+            loss.codePoint = static_cast<char32_t>(unicode_[kept[n]]);
+            Losses()->Keep(loss);
+        }
+    }
+
     static constexpr std::size_t kSlice = 64 * 1024;
     Decoder decoder_;
     Encoder encoder_;
@@ -154,6 +219,8 @@ class LoadedTextStage : public Stage {
             if (head_ == "\xFF\xFE") {
                 mode_ = Mode::Decode;
                 decode_ = Transcode(*FindCodePage(kCodePageUtf16Le), page_);
+                if (decode_)
+                    decode_->CountLosses(losses_, 2); // after the mark
             } else {
                 mode_ = Mode::Pass;
                 output.append(head_);
@@ -166,8 +233,14 @@ class LoadedTextStage : public Stage {
     }
 
     bool PassesThrough() const override { return mode_ == Mode::Pass; }
+    void CountLosses(LossReport* report, std::uint64_t) override {
+        losses_ = report;
+        if (decode_)
+            decode_->CountLosses(report, 2);
+    }
 
   private:
+    LossReport* losses_ = nullptr;
     enum class Mode { Undecided, Decode, Pass };
     const CodePageName& page_;
     Mode mode_ = Mode::Undecided;

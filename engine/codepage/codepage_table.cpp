@@ -124,7 +124,7 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const CodePageName& page) {
         const wchar_t c = static_cast<wchar_t>(code);
         const Probe probe = Run(handle.get(), &c, sizeof c);
         if (RejectedAtOnce(probe, EILSEQ)) {
-            table->bmp[code] = *replacement;
+            table->bmp[code] = *replacement | packed::kUnencodable;
             continue;
         }
         const auto entry = Pack(probe);
@@ -132,7 +132,7 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const CodePageName& page) {
             return nullptr; // state, or more bytes than a table entry holds
         // A letter with marks, written as the letter and the marks: the page lacks it.
         const bool decomposed = page.oneCharacterPerByte && packed::Count(*entry) > 1;
-        table->bmp[code] = decomposed ? *replacement : *entry;
+        table->bmp[code] = decomposed ? *replacement | packed::kUnencodable : *entry;
     }
     return table;
 }

@@ -27,6 +27,11 @@ namespace packed {
 constexpr std::uint32_t kCountShift = 24;
 constexpr std::uint32_t kFlag = 1u << 26;
 constexpr std::uint32_t kSwallow = 1u << 27; // see DecodeTable::kSwallow
+// The entry is a replacement for what could not be carried: a character the target lacks, or
+// (in the fused tables) a byte that is no character. Loss counting looks only at these.
+constexpr std::uint32_t kUnencodable = 1u << 28;
+constexpr std::uint32_t kBroken = 1u << 29;
+constexpr std::uint32_t kLost = kUnencodable | kBroken;
 inline std::uint32_t Count(std::uint32_t entry) {
     return (entry >> kCountShift) & 3;
 }
@@ -50,7 +55,7 @@ inline std::uint32_t Two(std::uint8_t first, std::uint8_t second) {
 } // namespace packed
 
 // How iconv encodes every character of the Basic Multilingual Plane into one code page,
-// '?' where it has none.
+// '?' with packed::kUnencodable where it has none.
 struct EncodeTable {
     std::vector<std::uint32_t> bmp; // packed bytes, by code point
 };

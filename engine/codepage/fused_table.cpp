@@ -12,6 +12,7 @@
 #include "engine/chinese/chinese_map.h"
 #include "engine/codepage/codepage_table.h"
 #include "engine/platform/built_once.h"
+#include "engine/loss/loss_report.h"
 
 namespace morvane {
 namespace {
@@ -50,13 +51,15 @@ std::unique_ptr<FusedTable> Build(const DecodeTable& decode, const EncodeTable& 
         return nullptr;
     table->questionMark = *question;
     table->asciiUnchanged = true;
+    table->decode = &decode;
     for (unsigned b = 0; b < 256; ++b) {
         const char32_t c = decode.single[b];
         if (c == DecodeTable::kLead) {
             table->single[b] = packed::kFlag;
             continue;
         }
-        const auto entry = c == DecodeTable::kInvalid ? question : finish(EncodeOne(encode, c));
+        const auto entry = c == DecodeTable::kInvalid ? *question | packed::kBroken
+                                                      : finish(EncodeOne(encode, c));
         if (!entry)
             return nullptr;
         table->single[b] = *entry;
@@ -101,9 +104,13 @@ class FusedTableStage : public CarryingStage {
             i = ConvertSlice(in, i, end, size, out);
             bool cut = i < end; // stopped at a lead byte or a swallowing pair that ends the text
             if (cut && last) {
-                out = PutPacked(out, (table_.single[in[i]] & packed::kFlag) != 0 && i + 1 == size
-                                         ? table_.questionMark
-                                         : table_.pair[in[i] * 256u + in[i + 1]]);
+                const std::uint32_t entry =
+                    (table_.single[in[i]] & packed::kFlag) != 0 && i + 1 == size
+                        ? table_.questionMark | packed::kBroken
+                        : table_.pair[in[i] * 256u + in[i + 1]];
+                out = PutPacked(out, entry);
+                if (Losses() != nullptr)
+                    CountFusedLoss(*Losses(), table_, entry, in + i, size - i, TextOffset() + i);
                 i = size;
                 cut = false;
             }
@@ -127,13 +134,14 @@ class FusedTableStage : public CarryingStage {
             const std::uint8_t b = in[i];
             const std::uint32_t entry = single[b];
             if ((entry & packed::kFlag) != 0) { // a lead byte
-                if (PutFourPairs(in, i, end, pair, packed::kFlag | packed::kSwallow, out))
+                if (PutFourPairs(in, i, end, pair,
+                                 packed::kFlag | packed::kSwallow | packed::kLost, out))
                     continue;
                 if (i + 1 == size)
                     return i;
                 const std::uint32_t both = pair[b * 256u + in[i + 1]];
                 // The common case keeps the step a constant, so the loop never waits on a load.
-                if ((both & (packed::kFlag | packed::kSwallow)) == 0) {
+                if ((both & (packed::kFlag | packed::kSwallow | packed::kLost)) == 0) {
                     out = PutPacked(out, both);
                     i += 2;
                     continue;
@@ -141,12 +149,19 @@ class FusedTableStage : public CarryingStage {
                 if ((both & packed::kSwallow) != 0 && i + 2 >= size)
                     return i; // whether a byte follows decides what is skipped
                 out = PutPacked(out, both);
-                i += (both & packed::kFlag) != 0 ? 1 : 3;
+                const std::size_t used = (both & packed::kFlag)      ? 1
+                                         : (both & packed::kSwallow) ? 3
+                                                                     : 2;
+                if (Losses() != nullptr)
+                    CountFusedLoss(*Losses(), table_, both, in + i, used, TextOffset() + i);
+                i += used;
                 continue;
             }
             if (bulkAscii && b < 0x80 && CopyAsciiWord(in, i, end, out))
                 continue;
             out = PutPacked(out, entry);
+            if ((entry & packed::kLost) != 0 && Losses() != nullptr) [[unlikely]]
+                CountFusedLoss(*Losses(), table_, entry, in + i, 1, TextOffset() + i);
             ++i;
         }
         return i;
@@ -175,21 +190,26 @@ const FusedTable* FusedTableFor(int fromCodePage, int toCodePage, const GbkMapTa
                               [&] { return Build(*decode, *encode, mapAfter); });
 }
 
-unsigned char* TableQueue::Push(const FusedTable& table, std::uint8_t byte, unsigned char* out) {
+unsigned char* TableQueue::Push(const FusedTable& table, std::uint8_t byte, unsigned char* out,
+                                std::uint64_t offset) {
+    offsets_[queued_] = offset;
     queue_[queued_++] = byte;
     while (queued_ != 0) {
-        const std::uint32_t entry = table.single[queue_[0]];
+        std::uint32_t entry = table.single[queue_[0]];
         std::size_t used = 1;
         if ((entry & packed::kFlag) == 0) {
             out = PutPacked(out, entry);
         } else if (queued_ < 2) {
             break; // the lead byte waits for the next one
         } else {
-            const std::uint32_t both = table.pair[queue_[0] * 256u + queue_[1]];
-            out = PutPacked(out, both);
-            used = (both & packed::kFlag) != 0 ? 1 : 2;
+            entry = table.pair[queue_[0] * 256u + queue_[1]];
+            out = PutPacked(out, entry);
+            used = (entry & packed::kFlag) != 0 ? 1 : 2;
         }
+        if ((entry & (packed::kFlag | packed::kLost)) != 0 && losses_ != nullptr) [[unlikely]]
+            CountFusedLoss(*losses_, table, entry, queue_, used, offsets_[0]);
         std::copy(queue_ + used, queue_ + queued_, queue_);
+        std::copy(offsets_ + used, offsets_ + queued_, offsets_);
         queued_ -= used;
     }
     return out;
@@ -220,8 +240,12 @@ unsigned char* TableQueue::PushAll(const FusedTable& table, std::string_view byt
 }
 
 unsigned char* TableQueue::Finish(const FusedTable& table, unsigned char* out) {
-    if (queued_ != 0)
+    if (queued_ != 0) {
         out = PutPacked(out, table.questionMark);
+        if (losses_ != nullptr)
+            CountFusedLoss(*losses_, table, table.questionMark | packed::kBroken, queue_, queued_,
+                           offsets_[0]);
+    }
     queued_ = 0;
     return out;
 }
@@ -257,10 +281,25 @@ const std::vector<std::uint32_t>& MappedPairEntries(const GbkMapTable& map,
 const std::vector<std::uint16_t>& MappedPairBytes(const GbkMapTable& map, const FusedTable& table) {
     const std::vector<std::uint32_t>& entries = MappedPairEntries(map, table);
     return MadeOnce<std::uint16_t>(map, table, [&](std::size_t code) {
-        constexpr std::uint32_t kAbout = packed::kFlag | packed::kSwallow | 3u << 24;
+        constexpr std::uint32_t kAbout = packed::kFlag | packed::kSwallow | packed::kLost | 3u << 24;
         const std::uint32_t entry = entries[code];
         return (entry & kAbout) == 2u << 24 ? static_cast<std::uint16_t>(entry) : std::uint16_t{0};
     });
+}
+
+void CountFusedLoss(LossReport& report, const FusedTable& table, std::uint32_t entry,
+                    const std::uint8_t* bytes, std::size_t used, std::uint64_t offset) {
+    const bool broken = (entry & (packed::kFlag | packed::kSwallow | packed::kBroken)) != 0;
+    if (broken) {
+        report.Invalid(offset, {reinterpret_cast<const char*>(bytes), used});
+        return;
+    }
+    if ((entry & packed::kUnencodable) == 0)
+        return;
+    const char32_t c = table.decode == nullptr ? 0
+                       : used == 1             ? table.decode->single[bytes[0]]
+                                               : table.decode->pair[bytes[0] * 256u + bytes[1]];
+    report.Unencodable(offset, c);
 }
 
 std::unique_ptr<Stage> MakeFusedTableStage(const FusedTable& table) {

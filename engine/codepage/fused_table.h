@@ -17,6 +17,8 @@
 
 namespace morvane {
 
+class LossReport;
+
 // Packed output bytes (see codepage_table.h) for each byte and for each lead byte + next byte.
 struct FusedTable {
     // packed::kFlag in single: a lead byte, look up the pair.
@@ -30,7 +32,15 @@ struct FusedTable {
     std::uint32_t questionMark = 0;
     // Every byte below 0x80 comes out as it is, which allows copying such runs in bulk.
     bool asciiUnchanged = false;
+    // Entries that replace something carry packed::kUnencodable or packed::kBroken (a byte that
+    // is no character; in pair, packed::kFlag and packed::kSwallow say so too). The source's
+    // characters, to name what was lost.
+    const DecodeTable* decode = nullptr;
 };
+
+// Counts the loss of a fused table's entry read from bytes (those the entry used) at offset.
+void CountFusedLoss(LossReport& report, const FusedTable& table, std::uint32_t entry,
+                    const std::uint8_t* bytes, std::size_t used, std::uint64_t offset);
 
 // The table from one code page to another, with every GBK character of the result put through
 // mapAfter when given; nullptr when either code page has no table, or when mapping the result
@@ -123,7 +133,10 @@ inline bool PutFourPairBytes(const std::uint8_t* in, std::size_t& i, std::size_t
 class TableQueue {
   public:
     bool Empty() const { return queued_ == 0; }
-    unsigned char* Push(const FusedTable& table, std::uint8_t byte, unsigned char* out);
+    // Counts what the queue replaces into report, each byte at the offset it was pushed with.
+    void CountLosses(LossReport* report) { losses_ = report; }
+    unsigned char* Push(const FusedTable& table, std::uint8_t byte, unsigned char* out,
+                        std::uint64_t offset = 0);
     // The same for each byte of bytes; while nothing waits, whole pairs go straight through.
     unsigned char* PushAll(const FusedTable& table, std::string_view bytes, unsigned char* out);
     // The text ends: a lead byte still waiting becomes the target's '?'.
@@ -131,7 +144,9 @@ class TableQueue {
 
   private:
     std::uint8_t queue_[4]{};
+    std::uint64_t offsets_[4]{};
     std::size_t queued_ = 0;
+    LossReport* losses_ = nullptr;
 };
 
 } // namespace morvane

@@ -52,6 +52,11 @@ void StageChain::Push(std::string_view input, bool last, Bytes& output,
         (*alongside)();
 }
 
+void StageChain::CountLosses(LossReport* report, std::uint64_t startOffset) {
+    for (const auto& stage : stages_)
+        stage->CountLosses(report, startOffset);
+}
+
 void CarryingStage::Push(std::string_view input, bool last, Bytes& output) {
     // Join the carry with the start of the input, growing the joined part until the step gets
     // past the carry; the rest is converted straight from the caller's buffer.
@@ -62,9 +67,11 @@ void CarryingStage::Push(std::string_view input, bool last, Bytes& output) {
         const bool final = last && take == input.size();
         const std::size_t used = Convert(carry_, final, output);
         if (final) { // converted to the end and flushed
+            start_ += carry_.size();
             carry_.clear();
             return;
         }
+        start_ += used;
         if (used >= held) {
             input.remove_prefix(used - held);
             carry_.clear();
@@ -76,11 +83,13 @@ void CarryingStage::Push(std::string_view input, bool last, Bytes& output) {
     if (!carry_.empty()) { // no input left
         if (last) {
             Convert(carry_, true, output);
+            start_ += carry_.size();
             carry_.clear();
         }
         return;
     }
     const std::size_t used = Convert(input, last, output);
+    start_ += used;
     carry_.assign(input.substr(used));
 }
 

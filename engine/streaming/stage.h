@@ -2,6 +2,7 @@
 // One step of a conversion that takes its text in pieces of any size, and a chain of such steps.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "engine/bytes.h"
 
 namespace morvane {
+
+class LossReport;
 
 // A conversion step fed piece by piece: the output of all pieces together is the output of
 // the whole text given at once, however the text is cut.
@@ -32,6 +35,12 @@ class Stage {
         alongside();
         Push(input, last, output);
     }
+    // Counts every replacement the step writes from now on into report (nullptr: none), with
+    // offsets in its input counted from startOffset. Steps that replace nothing ignore it.
+    virtual void CountLosses(LossReport* report, std::uint64_t startOffset = 0) {
+        (void)report;
+        (void)startOffset;
+    }
 };
 
 // Steps run one after another; each one's output is the next one's input.
@@ -43,6 +52,9 @@ class StageChain : public Stage {
     bool ConvertsOnTwoThreads() const override;
     void PushAlongside(std::string_view input, bool last, Bytes& output,
                        const std::function<void()>& alongside) override;
+    // Every step counts into report. Offsets are those of each step's input, which are the
+    // source's for the steps that replace anything: each is the first step that changes lengths.
+    void CountLosses(LossReport* report, std::uint64_t startOffset = 0) override;
 
   private:
     void Push(std::string_view input, bool last, Bytes& output,
@@ -58,13 +70,23 @@ class StageChain : public Stage {
 class CarryingStage : public Stage {
   public:
     void Push(std::string_view input, bool last, Bytes& output) final;
+    void CountLosses(LossReport* report, std::uint64_t startOffset = 0) override {
+        losses_ = report;
+        start_ = startOffset;
+    }
 
   protected:
     // Converts a prefix of text into output and returns its length. With last, all of it.
     virtual std::size_t Convert(std::string_view text, bool last, Bytes& output) = 0;
+    // Where losses are counted (nullptr: nowhere), and the input offset of the text that the
+    // running Convert call was given.
+    LossReport* Losses() const { return losses_; }
+    std::uint64_t TextOffset() const { return start_; }
 
   private:
     Bytes carry_;
+    LossReport* losses_ = nullptr;
+    std::uint64_t start_ = 0; // the input offset of the carry's first byte
 };
 
 // Runs a step over a whole text in one go.

@@ -18,6 +18,7 @@
 
 #include "engine/platform/prefault.h"
 #include "engine/streaming/side_thread.h"
+#include "engine/loss/loss_report.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 
@@ -383,6 +384,15 @@ struct ScriptConverter::Stage {
         }
     }
 
+    // Where the first stage counts the broken sequences of the source (nullptr: nowhere).
+    LossReport* losses = nullptr;
+    void CountBroken(const unsigned char* b, std::size_t p, int length) const
+    {
+        if (losses != nullptr) // b is the input from pendingStart on
+            losses->Invalid(pendingStart + p, {reinterpret_cast<const char*>(b) + p,
+                                               static_cast<std::size_t>(length)});
+    }
+
     // A span checked for broken UTF-8 and copied: runs of whole characters in one move.
     std::size_t CopySpan(const unsigned char* b, std::size_t p, std::size_t stop, std::size_t end,
                          std::string& output)
@@ -396,7 +406,9 @@ struct ScriptConverter::Stage {
                 break;
             const std::size_t used = output.size();
             output.resize(used + utf8::kReplacementSize);
-            p += utf8::ReplaceBroken(b + p, b + end, output.data() + used);
+            const std::size_t broken = utf8::ReplaceBroken(b + p, b + end, output.data() + used);
+            CountBroken(b, p, static_cast<int>(broken));
+            p += broken;
         }
         return p;
     }
@@ -480,7 +492,9 @@ struct ScriptConverter::Stage {
                 if (length < 0) {
                     flush(p);
                     room(utf8::kReplacementSize);
-                    p += utf8::ReplaceBroken(b + p, bEnd, o);
+                    const std::size_t broken = utf8::ReplaceBroken(b + p, bEnd, o);
+                    CountBroken(b, p, static_cast<int>(broken));
+                    p += broken;
                     o += utf8::kReplacementSize;
                     run = p;
                     continue;
@@ -735,6 +749,7 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
                            : nullptr;
     if (feed == nullptr) {
         PushHere(text, last, out);
+        pushed_ = last ? 0 : pushed_ + text.size(); // a last piece ends the text
         return;
     }
     // No key or replacement holds a line feed, so no match of any step reaches across one: the
@@ -751,15 +766,30 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
             twin_->stages_.push_back(std::make_unique<Stage>(*stage));
     }
     twinOut_.clear();
-    side_->Start([this, second = text.substr(cut), last] {
+    // The twin counts the second half's losses apart, at their offsets in the whole source,
+    // and they follow the first half's.
+    LossReport* const losses = stages_.front()->losses;
+    if (losses != nullptr && !twinLosses_)
+        twinLosses_ = std::make_unique<LossReport>(losses->KeepLimit());
+    const std::uint64_t secondStart = pushed_ + cut;
+    side_->Start([this, second = text.substr(cut), last, losses, secondStart] {
         for (const auto& stage : twin_->stages_)
             stage->Restart();
+        Stage& lead = *twin_->stages_.front();
+        lead.pendingStart = secondStart;
+        lead.losses = losses != nullptr ? twinLosses_.get() : nullptr;
         twin_->PushHere(second, last, twinOut_);
     });
     PushHere(text.substr(0, cut), true, out);
     side_->Wait();
     out.append(twinOut_);
     std::swap(stages_, twin_->stages_);
+    stages_.front()->losses = losses;
+    if (losses != nullptr) {
+        losses->Merge(*twinLosses_);
+        twinLosses_->Clear();
+    }
+    pushed_ = last ? 0 : pushed_ + text.size();
 }
 
 void ScriptConverter::PushHere(std::string_view text, bool last, std::string& out)
@@ -777,6 +807,11 @@ void ScriptConverter::PushHere(std::string_view text, bool last, std::string& ou
         stage.Push(input, last, stage.out, next);
         input = stage.out;
     }
+}
+
+void ScriptConverter::CountLosses(LossReport* report)
+{
+    stages_.front()->losses = report; // the later stages are given whole UTF-8
 }
 
 std::string ScriptConverter::Convert(std::string_view text)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 namespace morvane {
 
+class LossReport;
 class ScriptDictionary;
 class SideThread;
 
@@ -39,6 +41,8 @@ class ScriptConverter {
     void Push(std::string_view text, bool last, std::string& out);
     // A whole text at once.
     std::string Convert(std::string_view text);
+    // Counts each broken sequence replaced from now on into report, at its input offset.
+    void CountLosses(LossReport* report);
 
   private:
     struct Stage;
@@ -53,6 +57,8 @@ class ScriptConverter {
     std::unique_ptr<ScriptConverter> twin_;
     std::unique_ptr<SideThread> side_;
     std::string twinOut_;
+    std::unique_ptr<LossReport> twinLosses_;
+    std::uint64_t pushed_ = 0; // bytes given to Push so far
 };
 
 } // namespace morvane

@@ -531,5 +531,72 @@ TEST_P(GlossaryFile, UnreadableFailsMissingIsEmpty)
 INSTANTIATE_TEST_SUITE_P(Cases, GlossaryFile, testing::ValuesIn(kGlossaries),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// What a conversion replaced is told on standard error after it, and the run still succeeds.
+struct LossCase {
+    const char* name;
+    const char* switches;
+    std::string source;
+    std::string expectedError;
+};
+
+const LossCase kLossCases[] = {
+    {"NothingLost", "/B", Gbk("中国\n"), ""},
+    {"GbToBig5", "/B", Gbk("nǐ hǎo\n一ā") + FromHex("81 20"),
+     "morvane: 3 characters BIG5 cannot hold became '?': line 1 column 2 ǐ U+01D0, line 1 "
+     "column 5 ǎ U+01CE, line 2 column 2 ā U+0101\n"
+     "morvane: 1 sequence not valid GBK became '?': line 2 column 3 bytes 81\n"},
+    {"Big5ToGb", "/G", Big5("甲╴乙"),
+     "morvane: 1 character GBK cannot hold became '?': line 1 column 2 ╴ U+2574\n"},
+    {"CodePages", "/X 936 950", Gbk("着这个") + FromHex("ff"),
+     "morvane: 3 characters BIG5 cannot hold became '?': line 1 column 1 着 U+7740, line 1 "
+     "column 2 这 U+8FD9, line 1 column 3 个 U+4E2A\n"
+     "morvane: 1 sequence not valid GBK became '?': line 1 column 4 bytes FF\n"},
+    {"FirstFiveNamed", "/X 65001 936", "😀😁😂😃😄😅😆",
+     "morvane: 7 characters GBK cannot hold became '?': line 1 column 1 😀 U+1F600, line 1 "
+     "column 2 😁 U+1F601, line 1 column 3 😂 U+1F602, line 1 column 4 😃 U+1F603, line 1 "
+     "column 5 😄 U+1F604, ...\n"},
+};
+
+class BatchLosses : public BatchMode, public testing::WithParamInterface<LossCase> {};
+
+TEST_P(BatchLosses, SummaryOnStandardErrorAndExitStatusZero)
+{
+    const LossCase& c = GetParam();
+    Write("in.txt", c.source);
+    const Process p = RunProgram(std::string(c.switches) + " /S '" + Path("in.txt") + "' /D '" +
+                                     Path("out.txt") + "'",
+                                 dir.string());
+    EXPECT_EQ(p.status, kExitOk);
+    EXPECT_EQ(p.err, c.expectedError);
+    EXPECT_TRUE(fs::exists(Path("out.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchLosses, testing::ValuesIn(kLossCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(BatchMode, LossesInPlaceAndFromAPipe)
+{
+    // Onto itself: the positions are read from the source before it is replaced.
+    Write("same.txt", Gbk("一\n这"));
+    const Process inPlace =
+        RunProgram("/B /S '" + Path("same.txt") + "' /D '" + Path("same.txt") + "'", dir.string());
+    EXPECT_EQ(inPlace.status, kExitOk);
+    EXPECT_EQ(inPlace.err, "");
+    Write("same.txt", Gbk("一\nā"));
+    const Process lossy =
+        RunProgram("/B /S '" + Path("same.txt") + "' /D '" + Path("same.txt") + "'", dir.string());
+    EXPECT_EQ(lossy.err,
+              "morvane: 1 character BIG5 cannot hold became '?': line 2 column 1 ā U+0101\n");
+    EXPECT_EQ(Read("same.txt"), Big5("一\n") + "?");
+    // A pipe cannot be read again: byte offsets instead of lines.
+    Write("piped.txt", Gbk("一\nā"));
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(std::system(("cat '" + Path("piped.txt") + "' > '" + Path("fifo") + "' &").c_str()), 0);
+    const Process piped = RunProgram(
+        "/B /S /dev/fd/3 /D '" + Path("out.txt") + "' 3<'" + Path("fifo") + "'", dir.string());
+    EXPECT_EQ(piped.status, kExitOk);
+    EXPECT_EQ(piped.err, "morvane: 1 character BIG5 cannot hold became '?': byte 3 ā U+0101\n");
+}
+
 } // namespace
 } // namespace morvane

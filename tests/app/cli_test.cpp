@@ -4,6 +4,7 @@
 #include "app/cli_args.h"
 #include "app/cli_encoding.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,12 @@ std::string Describe(const CliOptions& o)
         text += " h";
     if (o.version)
         text += " V";
+    if (o.strict)
+        text += " strict";
+    if (!o.report.empty())
+        text += " report=" + o.report;
+    if (o.drop)
+        text += " c";
     for (const std::string& file : o.files)
         text += " [" + file + "]";
     return text;
@@ -63,6 +70,8 @@ const GrammarCase kGrammar[] = {
     {{"--version"}, "from=UTF-8 to=UTF-8 x= V"},
     {{"-V"}, "from=UTF-8 to=UTF-8 x= V"},
     {{"-x", "--", "a"}, "from=UTF-8 to=UTF-8 x=-- [a]"}, // a value may look like an option
+    {{"--strict", "--report=r.tsv", "-ct", "GBK"}, "from=UTF-8 to=GBK x= strict report=r.tsv c"},
+    {{"--rep", "r.tsv", "--drop"}, "from=UTF-8 to=UTF-8 x= report=r.tsv c"},
     {{"--frm=GBK"}, "error: unrecognized option '--frm'"},
     {{"--no"}, "error: option '--no' is ambiguous"},
     {{"-q"}, "error: invalid option -- 'q'"},
@@ -255,6 +264,70 @@ TEST_F(Cli, APipeClosedEarlyEndsQuietly)
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(Read("stderr"), "");
     EXPECT_EQ(Read("status"), "0\n");
+}
+
+// What a conversion loses is told on standard error; --strict makes it a failure that leaves
+// the output as it was, --report lists every loss, -c leaves them out.
+TEST_F(Cli, LossesAreSummedUpOnStandardError)
+{
+    const Outcome run = Morvane("-t BIG5", "nǐ\n一ā着\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "n?\n" + test::Big5("一") + "??\n");
+    EXPECT_EQ(run.err, "morvane: 3 characters BIG5 cannot hold became '?': line 1 column 2 ǐ "
+                       "U+01D0, line 2 column 2 ā U+0101, line 2 column 3 着 U+7740\n");
+    // A broken source sequence is counted once, not again as a character the output lacks.
+    const Outcome broken = Morvane("-f GBK -t BIG5 -x s2t", test::Gbk("一") + "\n\xff" +
+                                                           test::Gbk("二"));
+    EXPECT_EQ(broken.err, "morvane: 1 sequence not valid GBK became '?': line 2 column 1 bytes FF\n");
+    const Outcome utf8 = Morvane("-t GBK", test::FromHex("61 c3 28 0a"));
+    EXPECT_EQ(utf8.err, "morvane: 1 sequence not valid UTF-8 became '?': line 1 column 2 bytes C3\n");
+    const Outcome clean = Morvane("-t BIG5 -x s2t", "头发\n");
+    EXPECT_EQ(clean.err, "");
+}
+
+TEST_F(Cli, StrictLeavesEveryOutputAsItWas)
+{
+    Write("a.txt", "一ā");
+    Write("out.txt", "old");
+    const Outcome toFile = Morvane("--strict -t BIG5 a.txt -o out.txt");
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_EQ(Read("out.txt"), "old");
+    EXPECT_EQ(toFile.err, "morvane: 1 character BIG5 cannot hold became '?': line 1 column 2 ā "
+                          "U+0101\nmorvane: --strict: out.txt left as it was, since the "
+                          "conversion lost what is listed above\n");
+    const Outcome toStandardOutput = Morvane("--strict -t BIG5 a.txt");
+    EXPECT_EQ(toStandardOutput.status, 1);
+    EXPECT_EQ(toStandardOutput.out, "");
+    const Outcome inPlace = Morvane("--strict -t BIG5 -i a.txt");
+    EXPECT_EQ(inPlace.status, 1);
+    EXPECT_EQ(Read("a.txt"), "一ā");
+    // Nothing lost: written as usual.
+    const Outcome clean = Morvane("--strict -t BIG5", "一\n");
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, test::Big5("一\n"));
+}
+
+TEST_F(Cli, ReportListsEveryLossAndDropLeavesThemOut)
+{
+    std::string text;
+    for (int i = 0; i < 120; ++i)
+        text += "ā";
+    Write("a.txt", "x\xff\n" + text);
+    const Outcome run = Morvane("-t BIG5 --report=losses.tsv a.txt");
+    EXPECT_EQ(run.status, 0);
+    const std::string report = Read("losses.tsv");
+    EXPECT_EQ(report.substr(0, report.find('\n', report.find('\n') + 1) + 1),
+              "invalid\t1\t2\t1\tFF\nunencodable\t2\t1\t3\tU+0101\n");
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 121);
+    EXPECT_NE(report.find("unencodable\t2\t120\t241\tU+0101\n"), std::string::npos) << report;
+    EXPECT_NE(run.err.find("morvane: 120 characters BIG5 cannot hold became '?': "), std::string::npos);
+    EXPECT_NE(run.err.find(", ...\n"), std::string::npos);
+
+    const Outcome dropped = Morvane("-c -t BIG5", "一ā二\n");
+    EXPECT_EQ(dropped.status, 0);
+    EXPECT_EQ(dropped.out, test::Big5("一二\n"));
+    EXPECT_EQ(dropped.err, "morvane: 1 character BIG5 cannot hold left out: line 1 column 2 ā "
+                           "U+0101\n");
 }
 
 } // namespace

@@ -74,8 +74,9 @@ expect_some()
 # Options, with long names and their beginnings.
 expect '--no-phrases --no-glossary --no-shipped-glossary' --no-
 expect '--chinese' -x s2t --chi
-expect '-f -t -x -o -i -l -h -V --from --to --chinese --no-phrases --no-glossary --no-shipped-glossary --output
-    --in-place --list --help --version --' -x s2t -
+expect '--strict' -t BIG5 --st
+expect '-f -t -x -o -i -c -l -h -V --from --to --chinese --no-phrases --no-glossary --no-shipped-glossary --output
+    --in-place --drop --strict --report --list --help --version --' -x s2t -
 # Conversion names after -x in every way of writing it: alone, bundled, glued, as --chinese
 # split at '=' by readline or kept whole, and as a beginning of --chinese.
 expect 's2t s2tw s2twp' -x s2t
@@ -96,6 +97,7 @@ expect_some --to=UTF '--to=UTF-8 --to=UTF-16LE' --to=UTF
 # Files: after options, after -o, after --.
 expect 'a\ b.txt alpha.txt' -x s2t a
 expect 'alpha.txt' -o al
+expect 'alpha.txt' --report al
 expect '-dash.txt' -x s2t -- -d
 # Batch mode's switches, in the case begun with, and its files and code page numbers.
 expect '/X /B /G /T /S /D /?' /

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/loss/loss_report.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 #include "tests/test_text.h"
@@ -236,6 +237,32 @@ TEST(ScriptConverter, LargePiecesGiveWhatTheirLinesGive)
     // Repairing only, too (compared as a whole: the texts are long).
     const std::size_t feed = text.find('\n', 1000) + 1;
     EXPECT_TRUE(Convert("", text) == Convert("", text.substr(0, feed)) + Convert("", text.substr(feed)));
+}
+
+// A large piece is converted in two halves at once; the broken sequences of the second half are
+// counted at their offsets in the whole text, after those of the first, as in small pieces.
+TEST(ScriptConverter, LargePiecesCountBrokenSequencesWhereSmallPiecesDo)
+{
+    std::string text;
+    for (std::size_t i = 0; text.size() < 300000; ++i)
+        text += i % 97 == 5 ? "头发\xE5\x8F干了\xFF\n" : "中华人民共和国头发干了\n";
+    const auto losses = [&](std::size_t piece) {
+        LossReport report(LossReport::kKeptByDefault);
+        const auto converter = ScriptConverter::Make("s2t");
+        converter->CountLosses(&report);
+        std::string out;
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            converter->Push(std::string_view(text).substr(at, piece), false, out);
+        converter->Push({}, true, out);
+        std::vector<std::uint64_t> offsets;
+        for (const Loss& loss : report.Kept())
+            offsets.push_back(loss.offset);
+        return std::make_pair(report.CountOf(LossKind::Invalid), offsets);
+    };
+    const auto small = losses(1000);
+    ASSERT_GT(small.first, 100u); // more than are kept, in both halves of the text
+    EXPECT_EQ(losses(text.size()), small);
+    EXPECT_EQ(losses(200000), small);
 }
 
 // The user's pairs lead the first step's group: the group takes the longest key of its first

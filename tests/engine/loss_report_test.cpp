@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: Apache-2.0
+// Loss counting on every kind of conversion: what became a replacement, its kind, where it
+// starts in the source and its line and column, the same however the source is cut.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/codepage_iconv.h"
+#include "engine/conversion.h"
+#include "engine/loss/loss_report.h"
+#include "engine/streaming/stage.h"
+#include "tests/test_text.h"
+
+namespace morvane {
+namespace {
+
+using test::Encoded;
+using test::FromHex;
+using test::Gbk;
+
+// A kept loss as the tests expect it: "unencodable 4 2:3 U+0101", "invalid 1 1:2 81".
+std::string Show(const Loss& loss) {
+    const std::string place = std::to_string(loss.offset) + ' ' + std::to_string(loss.line) +
+                              ':' + std::to_string(loss.column) + ' ';
+    const std::string line = LossReportLine(loss);
+    return (loss.kind == LossKind::Invalid ? "invalid " : "unencodable ") + place +
+           line.substr(line.rfind('\t') + 1);
+}
+
+struct LossCase {
+    const char* name;
+    Conversion conversion;
+    const char* sourceEncoding; // iconv name, for the positions
+    std::string source;
+    std::vector<std::string> expected; // Show of each loss, in the source's order
+};
+
+Conversion CodePages(int from, int to) {
+    Conversion c;
+    c.kind = ConversionKind::CodePage;
+    c.fromCodePage = from;
+    c.toCodePage = to;
+    return c;
+}
+
+Conversion Chinese(ConversionKind kind) {
+    Conversion c;
+    c.kind = kind;
+    return c;
+}
+
+std::vector<LossCase> Cases() {
+    return {
+        // GBK to BIG5 through the mapping: pinyin letters BIG5 lacks, and bytes that are no
+        // GBK character (a lead byte before a space, 0xFF, a lead byte cut off at the end).
+        {"GbToBig5", Chinese(ConversionKind::GbToBig5), "GBK",
+         Gbk("nǐ\n一ā") + FromHex("81 20 ff 81"),
+         {"unencodable 1 1:2 U+01D0", "unencodable 6 2:2 U+0101", "invalid 8 2:3 81",
+          "invalid 10 2:5 FF", "invalid 11 2:6 81"}},
+        // The same code pages without the mapping: the fused table.
+        {"GbkToBig5Table", CodePages(936, 950), "GBK", Gbk("一\n二这个") + FromHex("81 20"),
+         {"unencodable 5 2:2 U+8FD9", "unencodable 7 2:3 U+4E2A", "invalid 9 2:4 81"}},
+        // BIG5 to GBK with the mapping to Simplified: a box-drawing piece GBK lacks.
+        {"Big5ToGb", Chinese(ConversionKind::Big5ToGb), "BIG5",
+         Encoded("甲\r\n╴乙", kCodePageBig5) + FromHex("ff"),
+         {"unencodable 4 2:1 U+2574", "invalid 8 2:3 FF"}},
+        // UTF-8 through iconv into GBK's table: a character beyond the plane (iconv on the
+        // table's side), one within it, and a broken sequence.
+        {"Utf8ToGbk", CodePages(65001, 936), "UTF-8",
+         "a😀b\nΩ" + FromHex("c3 28") + "ā\u0e01",
+         {"unencodable 1 1:2 U+1F600", "invalid 9 2:2 C3", "unencodable 13 2:5 U+0E01"}},
+        // A table decoder into iconv's UTF-8 encoder, which holds everything.
+        {"GbkToUtf8", CodePages(936, 65001), "GBK", Gbk("中") + FromHex("ff") + Gbk("\n文"),
+         {"invalid 2 1:2 FF"}},
+        // iconv on both sides.
+        {"Utf16ToBig5", CodePages(1200, 950), "UTF-16LE",
+         FromHex("41 00 d9 8f 0a 00 00 d8 42 00"),
+         {"unencodable 2 1:2 U+8FD9", "invalid 6 2:1 00 D8"}},
+    };
+}
+
+// The losses of converting source in pieces cut at cuts, with their positions.
+std::vector<std::string> Losses(const LossCase& c, const std::vector<std::size_t>& cuts,
+                             std::uint64_t* unencodable = nullptr,
+                             std::uint64_t* invalid = nullptr) {
+    const std::unique_ptr<Stage> stage = MakeConversion(c.conversion);
+    EXPECT_TRUE(stage);
+    LossReport report;
+    stage->CountLosses(&report);
+    Bytes output;
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        stage->Push(std::string_view(c.source).substr(from, cut - from), false, output);
+        from = cut;
+    }
+    stage->Push(std::string_view(c.source).substr(from), true, output);
+    ResolveLossPositions(report, c.sourceEncoding, c.source);
+    std::vector<std::string> shown;
+    for (const Loss& loss : report.Kept())
+        shown.push_back(Show(loss));
+    if (unencodable != nullptr)
+        *unencodable = report.CountOf(LossKind::Unencodable);
+    if (invalid != nullptr)
+        *invalid = report.CountOf(LossKind::Invalid);
+    return shown;
+}
+
+class LossCounting : public testing::TestWithParam<LossCase> {};
+
+TEST_P(LossCounting, KindsOffsetsAndPositionsOfTheWholeText) {
+    const LossCase& c = GetParam();
+    std::uint64_t unencodable = 0, invalid = 0;
+    EXPECT_EQ(Losses(c, {}, &unencodable, &invalid), c.expected);
+    std::uint64_t expectedUnencodable = 0;
+    for (const std::string& e : c.expected)
+        expectedUnencodable += e.starts_with("unencodable") ? 1 : 0;
+    EXPECT_EQ(unencodable, expectedUnencodable);
+    EXPECT_EQ(invalid, c.expected.size() - expectedUnencodable);
+}
+
+TEST_P(LossCounting, SameWhereverTheTextIsCut) {
+    const LossCase& c = GetParam();
+    for (std::size_t cut = 0; cut <= c.source.size(); ++cut)
+        EXPECT_EQ(Losses(c, {cut}), c.expected) << "cut at " << cut;
+    std::vector<std::size_t> everyByte;
+    for (std::size_t cut = 1; cut < c.source.size(); ++cut)
+        everyByte.push_back(cut);
+    EXPECT_EQ(Losses(c, everyByte), c.expected) << "a byte at a time";
+}
+
+TEST_P(LossCounting, PositionsAlikeWhenTheSourceIsFedInPieces) {
+    const LossCase& c = GetParam();
+    const std::unique_ptr<Stage> stage = MakeConversion(c.conversion);
+    LossReport whole;
+    stage->CountLosses(&whole);
+    Bytes output;
+    stage->Push(c.source, true, output);
+    for (std::size_t size = 1; size <= c.source.size(); ++size) {
+        LossReport report = whole;
+        {
+            LossPositions positions(report, c.sourceEncoding);
+            for (std::size_t at = 0; at < c.source.size(); at += size)
+                positions.Feed(std::string_view(c.source).substr(at, size));
+            EXPECT_TRUE(positions.Done());
+        }
+        std::vector<std::string> shown;
+        for (const Loss& loss : report.Kept())
+            shown.push_back(Show(loss));
+        EXPECT_EQ(shown, c.expected) << "pieces of " << size;
+    }
+}
+
+TEST_P(LossCounting, OffsetsFoundAgainFromLinesAndColumns) {
+    const LossCase& c = GetParam();
+    const std::unique_ptr<Stage> stage = MakeConversion(c.conversion);
+    LossReport report;
+    stage->CountLosses(&report);
+    Bytes output;
+    stage->Push(c.source, true, output);
+    ResolveLossPositions(report, c.sourceEncoding, c.source);
+    for (std::size_t size = 1; size <= c.source.size(); ++size) {
+        LossReport placed = report;
+        for (Loss& loss : placed.Kept())
+            loss.offset = 0;
+        LossOffsets offsets(placed, c.sourceEncoding);
+        for (std::size_t at = 0; at < c.source.size(); at += size)
+            offsets.Feed(std::string_view(c.source).substr(at, size));
+        offsets.Feed({});
+        ASSERT_TRUE(offsets.Done());
+        for (std::size_t k = 0; k < report.Kept().size(); ++k)
+            EXPECT_EQ(placed.Kept()[k].offset, report.Kept()[k].offset)
+                << "loss " << k << ", pieces of " << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LossCounting, testing::ValuesIn(Cases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(LossReport, CountsEveryLossButKeepsTheFirstHundredOfEachKind) {
+    std::string source;
+    for (int i = 0; i < 150; ++i)
+        source += Gbk("这") + "\xFF";
+    const std::unique_ptr<Stage> stage = MakeConversion(CodePages(936, 950));
+    LossReport report;
+    stage->CountLosses(&report);
+    Bytes output;
+    stage->Push(source, true, output);
+    EXPECT_EQ(report.CountOf(LossKind::Unencodable), 150u);
+    EXPECT_EQ(report.CountOf(LossKind::Invalid), 150u);
+    ASSERT_EQ(report.Kept().size(), 200u);
+    EXPECT_EQ(report.Kept().back().offset, 99u * 3 + 2);
+}
+
+TEST(LossReport, NothingCountedWhenNothingIsLostOrNoReportIsGiven) {
+    const std::string source = Gbk("一二三 abc\n这个");
+    for (const Conversion& c : {CodePages(936, 65001), Chinese(ConversionKind::GbToBig5),
+                                Chinese(ConversionKind::SimplifiedToTraditional)}) {
+        const std::unique_ptr<Stage> stage = MakeConversion(c);
+        LossReport report;
+        stage->CountLosses(&report);
+        Bytes output;
+        stage->Push(source, true, output);
+        EXPECT_TRUE(report.Empty());
+    }
+    // Counting changes nothing in the output.
+    const std::string lossy = Gbk("这") + "\x81\x20";
+    Bytes counted, plain;
+    const std::unique_ptr<Stage> a = MakeConversion(CodePages(936, 950));
+    const std::unique_ptr<Stage> b = MakeConversion(CodePages(936, 950));
+    LossReport report;
+    a->CountLosses(&report);
+    a->Push(lossy, true, counted);
+    b->Push(lossy, true, plain);
+    EXPECT_EQ(counted, plain);
+}
+
+TEST(LossReport, WholeTextConversionsCountWithPositions) {
+    Bytes text = Gbk("一\n二这");
+    LossReport report;
+    ASSERT_TRUE(ConvertWithProgress(text, CodePages(936, 950), {}, &report));
+    ASSERT_EQ(report.Kept().size(), 1u);
+    EXPECT_EQ(Show(report.Kept()[0]), "unencodable 5 2:2 U+8FD9");
+}
+
+TEST(LossReport, DescribesLossesForPeopleAndReportFiles) {
+    Loss unencodable;
+    unencodable.offset = 40;
+    unencodable.line = 12;
+    unencodable.column = 5;
+    unencodable.codePoint = U'着';
+    EXPECT_EQ(DescribeLoss(unencodable), "line 12 column 5 着 U+7740");
+    EXPECT_EQ(LossReportLine(unencodable), "unencodable\t12\t5\t40\tU+7740");
+    Loss invalid;
+    invalid.kind = LossKind::Invalid;
+    invalid.offset = 3;
+    invalid.line = 1;
+    invalid.column = 4;
+    invalid.bytes = {0x81, 0x20};
+    invalid.byteCount = 2;
+    EXPECT_EQ(DescribeLoss(invalid), "line 1 column 4 bytes 81 20");
+    EXPECT_EQ(LossReportLine(invalid), "invalid\t1\t4\t3\t81 20");
+    Loss control = unencodable;
+    control.codePoint = 0x85;
+    EXPECT_EQ(DescribeLoss(control), "line 12 column 5 U+0085");
+}
+
+} // namespace
+} // namespace morvane
