@@ -24,6 +24,7 @@ constexpr OptionRule kOptions[] = {
     {"no-glossary", 0, Takes::Nothing}, {"output", 'o', Takes::Value},
     {"in-place", 'i', Takes::Nothing}, {"list", 'l', Takes::Nothing},
     {"help", 'h', Takes::Nothing},    {"version", 'V', Takes::Nothing},
+    {"detect", 0, Takes::Nothing},
 };
 
 void Apply(const OptionRule& rule, const std::string& value, CliOptions& options)
@@ -49,6 +50,8 @@ void Apply(const OptionRule& rule, const std::string& value, CliOptions& options
         options.help = true;
     else if (name == "version")
         options.version = true;
+    else if (name == "detect")
+        options.detect = true;
 }
 
 // The option a long name (or an unambiguous beginning of one) stands for.
