@@ -93,6 +93,11 @@ constexpr LangEntry kStringsEnglish[] = {
     {IDS_DISPLAY_UNREACHABLE,
      "cannot open the window: the display cannot be reached (%s); for batch mode, see "
      "morvane --help"},
+    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING,
+     "%s looks like %s, not code page %s; nothing was written. To convert it: %s"},
+    {IDS_OPEN_CONVERTED_FROM,
+     "The file is in %s, not in this pane's code page %s. It was converted; %s characters the "
+     "pane cannot hold became \"?\".\n\nLoad the file's bytes unconverted instead?"},
 };
 
 constexpr LangEntry kStringsSimplified[] = {
@@ -165,6 +170,10 @@ constexpr LangEntry kStringsSimplified[] = {
     {IDS_NO_DISPLAY,
      "无法打开窗口：没有显示器（未设置 DISPLAY 和 WAYLAND_DISPLAY）；命令行用法请见 morvane --help"},
     {IDS_DISPLAY_UNREACHABLE, "无法打开窗口：无法连接显示器（%s）；命令行用法请见 morvane --help"},
+    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING, "%s 看来是 %s 编码，而不是代码页 %s；未写入任何内容。请这样转换：%s"},
+    {IDS_OPEN_CONVERTED_FROM,
+     "该文件是 %s 编码，不是本窗格的代码页 %s。已转换；本窗格无法容纳的 %s 个字符变成了“?”。\n\n"
+     "改为载入未经转换的原始字节吗？"},
 };
 
 constexpr LangEntry kStringsTraditional[] = {
@@ -237,6 +246,10 @@ constexpr LangEntry kStringsTraditional[] = {
     {IDS_NO_DISPLAY,
      "無法開啟視窗：沒有顯示器（未設定 DISPLAY 和 WAYLAND_DISPLAY）；指令行用法請見 morvane --help"},
     {IDS_DISPLAY_UNREACHABLE, "無法開啟視窗：無法連線顯示器（%s）；指令行用法請見 morvane --help"},
+    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING, "%s 看來是 %s 編碼，而不是字碼頁 %s；未寫入任何內容。請這樣轉換：%s"},
+    {IDS_OPEN_CONVERTED_FROM,
+     "該檔案是 %s 編碼，不是本窗格的字碼頁 %s。已轉換；本窗格無法容納的 %s 個字元變成了「?」。\n\n"
+     "改為載入未經轉換的原始位元組嗎？"},
 };
 
 constexpr LangEntry kMenuEnglish[] = {

@@ -245,6 +245,19 @@ bool IsChineseOrUnicode(std::string_view name)
 
 } // namespace
 
+double TextConfidence(const std::vector<EncodingGuess>& guesses)
+{
+    if (guesses.empty())
+        return 0;
+    const std::string& top = guesses.front().name;
+    const char* superset = top == "GBK" ? "GB18030" : top == "BIG5" ? "BIG5-HKSCS" : nullptr;
+    double sure = guesses.front().confidence;
+    for (std::size_t i = 1; superset != nullptr && i < guesses.size(); ++i)
+        if (guesses[i].name == superset)
+            sure += guesses[i].confidence;
+    return sure;
+}
+
 bool IsUtf16Name(std::string_view name) { return name == "UTF-16LE" || name == "UTF-16BE"; }
 
 std::size_t ByteOrderMarkLength(std::string_view bytes, std::string_view encoding)

@@ -30,6 +30,11 @@ std::vector<EncodingGuess> DetectEncoding(std::string_view bytes, bool complete 
 // without a byte order mark. Empty when the text is short, ambiguous or in neither.
 std::string PlainUnicodeEncoding(std::string_view bytes, bool complete);
 
+// The first guess's confidence together with that of its superset (GB18030 for GBK,
+// BIG5-HKSCS for BIG5), which reads the same bytes the same way: how sure the guess is of
+// the text, not of the name.
+double TextConfidence(const std::vector<EncodingGuess>& guesses);
+
 // True for the iconv names of UTF-16 with its byte order said by the name.
 bool IsUtf16Name(std::string_view name);
 

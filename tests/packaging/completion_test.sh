@@ -75,7 +75,8 @@ expect_some()
 expect '--no-phrases --no-glossary' --no-
 expect '--chinese' -x s2t --chi
 expect '-f -t -x -o -i -l -h -V --from --to --chinese --no-phrases --no-glossary --output
-    --in-place --list --help --version --' -x s2t -
+    --in-place --list --detect --help --version --' -x s2t -
+expect '--detect' --det
 # Conversion names after -x in every way of writing it: alone, bundled, glued, as --chinese
 # split at '=' by readline or kept whole, and as a beginning of --chinese.
 expect 's2t s2tw s2twp' -x s2t
@@ -92,6 +93,8 @@ expect_some big 'big5 big5-hkscs' -x s2t -t big
 expect_some 93 '932 936' --from 93
 expect '65000 65001' --fr 6500
 expect_some SHIFT 'SHIFT_JIS' -if SHIFT
+expect 'auto' -f au
+expect '' -t au
 expect_some --to=UTF '--to=UTF-8 --to=UTF-16LE' --to=UTF
 # Files: after options, after -o, after --.
 expect 'a\ b.txt alpha.txt' -x s2t a
