@@ -52,7 +52,7 @@ Conversion ConversionOf(const BatchArguments& args, const CGlossary& glossary)
 
 // How much of the source the encoding check reads: enough to tell, and a fixed cost however
 // large the file.
-constexpr std::size_t kCheckedPrefixBytes = 8 * 1024;
+constexpr std::size_t kCheckedPrefixBytes = 4 * 1024;
 
 // name quoted for a POSIX shell.
 std::string ShellQuoted(const std::string& name)
@@ -108,6 +108,9 @@ BatchResult CheckSourceEncoding(const BatchArguments& args, SourceFile& source)
     bool complete = false;
     if (!source.Peek(prefix, kCheckedPrefixBytes, complete, error))
         return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_READ_SOURCE, {error}));
+    // Valid UTF-8 given as UTF-8 is what it says, whatever else it could be read as.
+    if (declared == kCodePageUtf8 && IsValidUtf8(prefix, complete))
+        return {};
     const std::string plain = PlainUnicodeEncoding(prefix, complete);
     if (plain.empty() || CodePageOfUnicode(plain) == declared ||
         (plain == "UTF-16LE" && ByteOrderMarkLength(prefix, plain) > 0))

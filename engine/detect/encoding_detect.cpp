@@ -243,7 +243,14 @@ bool IsChineseOrUnicode(std::string_view name)
            name == "HZ-GB-2312" || name == "EUC-TW" || name == "ISO-2022-CN";
 }
 
+std::vector<EncodingGuess> Detect(std::string_view bytes, bool complete, bool singleBytePages);
+
 } // namespace
+
+bool IsValidUtf8(std::string_view bytes, bool complete)
+{
+    return DecodeUtf8(bytes, complete).has_value();
+}
 
 double TextConfidence(const std::vector<EncodingGuess>& guesses)
 {
@@ -272,6 +279,14 @@ std::size_t ByteOrderMarkLength(std::string_view bytes, std::string_view encodin
 }
 
 std::vector<EncodingGuess> DetectEncoding(std::string_view bytes, bool complete)
+{
+    return Detect(bytes, complete, true);
+}
+
+namespace {
+
+// singleBytePages: whether libuchardet's single-byte page competes too.
+std::vector<EncodingGuess> Detect(std::string_view bytes, bool complete, bool singleBytePages)
 {
     static_assert(std::endian::native == std::endian::little,
                   "DecodeIconv reads UTF-32LE as native integers");
@@ -315,7 +330,7 @@ std::vector<EncodingGuess> DetectEncoding(std::string_view bytes, bool complete)
                 scored.push_back({c.name, c.prior + TotalCost(*text)});
         // The single-byte pages (and any other encoding libuchardet knows) compete on the
         // same costs; libuchardet picks which one.
-        const std::string other = UchardetName(bytes);
+        const std::string other = singleBytePages ? UchardetName(bytes) : std::string();
         if (!other.empty() && !IsChineseOrUnicode(other))
             if (const auto text = DecodeIconv(bytes, other.c_str(), complete))
                 scored.push_back({other, kSingleBytePrior + TotalCost(*text)});
@@ -327,6 +342,8 @@ std::vector<EncodingGuess> DetectEncoding(std::string_view bytes, bool complete)
         return {{"ISO-8859-1", 1.0}};
     return Shares(std::move(scored));
 }
+
+} // namespace
 
 std::string PlainUnicodeEncoding(std::string_view bytes, bool complete)
 {
@@ -345,17 +362,32 @@ std::string PlainUnicodeEncoding(std::string_view bytes, bool complete)
             multi = 0;
         }
     }
-    const std::vector<EncodingGuess> guesses = DetectEncoding(bytes, complete);
+    // A single-byte page never outweighs valid UTF-8 or UTF-16's zero bytes: leaving
+    // libuchardet out halves the cost of the check.
+    const std::vector<EncodingGuess> guesses = Detect(bytes, complete, false);
     const EncodingGuess& top = guesses.front();
     if (top.confidence < kSure)
         return {};
     if (top.name == "UTF-8" && multi >= kFewest)
         return top.name;
-    // UTF-16: a mark, or enough characters that the zero bytes or the ideographs tell.
-    if (IsUtf16Name(top.name) &&
-        (ByteOrderMarkLength(bytes, top.name) > 0 || bytes.size() >= 2 * 8))
+    if (!IsUtf16Name(top.name))
+        return {};
+    if (ByteOrderMarkLength(bytes, top.name) > 0)
         return top.name;
-    return {};
+    // Without a mark: enough characters, and all of them what text is made of (no control
+    // characters, common ones on average), so that a table of bytes or other binary data that
+    // merely decodes as UTF-16 is never taken for text.
+    const auto text = DecodeUtf16(bytes, top.name == "UTF-16LE", complete);
+    constexpr std::size_t kFewestUnits = 8;
+    constexpr unsigned kMostAverageCost = 2 * 14; // half bits
+    if (!text || text->size() < kFewestUnits)
+        return {};
+    for (const std::uint32_t c : *text)
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c < 0xA0))
+            return {};
+    if (TotalCost(*text) > kMostAverageCost * text->size())
+        return {};
+    return top.name;
 }
 
 } // namespace morvane

@@ -35,6 +35,9 @@ std::string PlainUnicodeEncoding(std::string_view bytes, bool complete);
 // the text, not of the name.
 double TextConfidence(const std::vector<EncodingGuess>& guesses);
 
+// True when bytes are valid UTF-8 (a character cut at the end allowed unless complete).
+bool IsValidUtf8(std::string_view bytes, bool complete);
+
 // True for the iconv names of UTF-16 with its byte order said by the name.
 bool IsUtf16Name(std::string_view name);
 

@@ -59,7 +59,14 @@ std::optional<PageFit> FitIntoCodePage(std::string_view bytes, int codePage)
     const std::vector<EncodingGuess> guesses = DetectEncoding(bytes);
     const EncodingGuess& top = guesses.front();
     constexpr double kSure = 0.99;
-    if (TextConfidence(guesses) < kSure || top.name == "ASCII")
+    if (TextConfidence(guesses) < kSure)
+        return std::nullopt;
+    // Only the encodings a Chinese text plainly comes in: a file broken in the pane's own code
+    // page may read validly as some other page, and must still open byte for byte.
+    const bool unicode = top.name == "UTF-8" || IsUtf16Name(top.name);
+    const bool chinese = top.name == "GBK" || top.name == "GB18030" || top.name == "BIG5" ||
+                         top.name == "BIG5-HKSCS";
+    if (!chinese && !(unicode && PlainUnicodeEncoding(bytes, true) == top.name))
         return std::nullopt;
     const std::size_t unit = IsUtf16Name(top.name) ? 2 : 1;
     std::string asFound, asPage;

@@ -17,7 +17,8 @@ struct PageFit {
 };
 
 // bytes (a whole file) converted into codePage when they are plainly in another encoding that
-// reads them differently (UTF-8 or BIG5 bytes for a GBK text, say). nullopt when codePage
+// reads them differently: UTF-8 or UTF-16 as PlainUnicodeEncoding finds them, or GBK, GB18030,
+// BIG5 or BIG5-HKSCS (BIG5 bytes for a GBK text, say). nullopt when codePage
 // reads them as their encoding does, when they are short or ambiguous, or when they start with
 // the UTF-16LE mark, which the loaders decode themselves.
 std::optional<PageFit> FitIntoCodePage(std::string_view bytes, int codePage);

@@ -3,6 +3,7 @@
 // short and ambiguous texts; text cut at the end of a prefix; the plain-Unicode check that
 // batch mode refuses sources by.
 #include "engine/detect/encoding_detect.h"
+#include "engine/detect/fit_code_page.h"
 
 #include <iconv.h>
 
@@ -171,6 +172,34 @@ TEST(PlainUnicodeEncoding, OnlyWhenTheBytesCannotBeChance)
     EXPECT_EQ(PlainUnicodeEncoding(As(sentence, "UTF-16LE"), true), "UTF-16LE");
     EXPECT_EQ(PlainUnicodeEncoding(As(sentence, "UTF-16BE"), true), "UTF-16BE");
     EXPECT_EQ(PlainUnicodeEncoding(As("中文", "UTF-16LE"), true), ""); // too short
+    // Every byte from 0x80 up, as a single-byte page's table: it decodes as UTF-16 but is no
+    // text.
+    std::string table;
+    for (int b = 0x80; b < 0x100; ++b)
+        table += static_cast<char>(b);
+    EXPECT_EQ(PlainUnicodeEncoding(table, true), "");
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST(FitIntoCodePage, ConvertsPlainOtherEncodingsAndLeavesBrokenTextAlone)
+{
+    const std::string sentence = "中文测试文本，这是一个简单的例子。";
+    const auto utf8 = FitIntoCodePage(sentence, 936);
+    ASSERT_TRUE(utf8.has_value());
+    EXPECT_EQ(utf8->from, "UTF-8");
+    EXPECT_EQ(utf8->text, As(sentence, "GBK"));
+    EXPECT_EQ(utf8->lost, 0u);
+    EXPECT_FALSE(FitIntoCodePage(As(sentence, "GBK"), 936).has_value());
+    EXPECT_FALSE(FitIntoCodePage(As(sentence, "GBK"), 54936).has_value()); // GB18030 reads GBK
+    // GBK text cut in a character, or with a bad trail byte: some single-byte page reads it
+    // validly, but it stays as it is.
+    EXPECT_FALSE(FitIntoCodePage("\xD6\xD0\xCE\xC4\xD6", 936).has_value());
+    EXPECT_FALSE(FitIntoCodePage("\xD6\x7F\xCE\xC4", 936).has_value());
 }
 
 } // namespace
