@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/prefault.h"
+#include "engine/platform/prefault.h"
 
 namespace morvane {
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // The order in which glossary, character mapping and code page step run for each chain: the
 // streaming steps run over the whole text at once, and the same chains written plainly.
-#include "engine/chinese_chain.h"
+#include "engine/chinese/chinese_chain.h"
 
-#include "engine/chinese_map.h"
-#include "engine/codepage.h"
-#include "engine/codepage_iconv.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/codepage_iconv.h"
 #include "engine/conversion.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 
 namespace morvane {
 namespace {

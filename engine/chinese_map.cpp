@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Character-by-character Simplified/Traditional mapping over GBK, from a generated pair table.
-#include "engine/chinese_map.h"
+#include "engine/chinese/chinese_map.h"
 
 #include <array>
 #include <span>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Code page conversion through Unicode, with '?' for whatever cannot be carried: the table of
 // code page numbers, and the whole-text entry points over the streaming steps.
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 
-#include "engine/codepage_iconv.h"
-#include "engine/codepage_stream.h"
+#include "engine/codepage/codepage_iconv.h"
+#include "engine/codepage/codepage_stream.h"
 
 namespace morvane {
 namespace {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Code page conversion through Unicode on iconv, with '?' for whatever cannot be carried.
-#include "engine/codepage_iconv.h"
+#include "engine/codepage/codepage_iconv.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 
 namespace morvane {
 namespace {

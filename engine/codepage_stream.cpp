@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // Code page steps built from tables where they exist and iconv everywhere else.
-#include "engine/codepage_stream.h"
+#include "engine/codepage/codepage_stream.h"
 
 #include <algorithm>
 #include <string>
 
-#include "engine/codepage_iconv.h"
-#include "engine/codepage_table.h"
-#include "engine/fused_table.h"
+#include "engine/codepage/codepage_iconv.h"
+#include "engine/codepage/codepage_table.h"
+#include "engine/codepage/fused_table.h"
 
 namespace morvane {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/stage.h"
+#include "engine/streaming/stage.h"
 
 namespace morvane {
 

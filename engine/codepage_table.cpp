@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Reading decode and encode tables off iconv, one probe per byte, pair and code point.
-#include "engine/codepage_table.h"
+#include "engine/codepage/codepage_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/codepage_iconv.h"
+#include "engine/codepage/codepage_iconv.h"
 
 namespace morvane {
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Where Morvane keeps the user's files, following the XDG base directory rules.
-#include "engine/config_dir.h"
+#include "engine/platform/config_dir.h"
 
 #include <cstdlib>
 #include <pwd.h>

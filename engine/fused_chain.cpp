@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Chinese chains fused: one lookup per character where the mapping and the decoder agree on
 // where characters start, and an exact step-by-step path where they do not.
-#include "engine/fused_chain.h"
+#include "engine/chinese/fused_chain.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
 #include <vector>
 
-#include "engine/codepage.h"
-#include "engine/codepage_stream.h"
-#include "engine/codepage_table.h"
-#include "engine/fused_table.h"
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/codepage_stream.h"
+#include "engine/codepage/codepage_table.h"
+#include "engine/codepage/fused_table.h"
 
 namespace morvane {
 namespace {

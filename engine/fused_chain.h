@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/chinese_map.h"
-#include "engine/stage.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/streaming/stage.h"
 
 namespace morvane {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Fusing a decode table, an encode table and optionally the Simplified mapping into one table.
-#include "engine/fused_table.h"
+#include "engine/codepage/fused_table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include <tuple>
 #include <utility>
 
-#include "engine/codepage_table.h"
+#include "engine/codepage/codepage_table.h"
 
 namespace morvane {
 namespace {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/chinese_map.h"
-#include "engine/codepage_table.h"
-#include "engine/stage.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/codepage/codepage_table.h"
+#include "engine/streaming/stage.h"
 
 namespace morvane {
 

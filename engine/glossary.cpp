@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The glossary file's format, the list of word pairs and first-match replacement.
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/config_dir.h"
-#include "engine/glossary_location.h"
-#include "engine/prefault.h"
+#include "engine/platform/config_dir.h"
+#include "engine/glossary/glossary_location.h"
+#include "engine/platform/prefault.h"
 
 namespace morvane {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "engine/glossary_index.h"
+#include "engine/glossary/glossary_index.h"
 
 namespace morvane {
 

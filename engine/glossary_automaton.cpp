@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Building the glossary's backward automaton and running it over a text.
-#include "engine/glossary_automaton.h"
+#include "engine/glossary/glossary_automaton.h"
 
 #include <algorithm>
 #include <bit>
 #include <random>
 
-#include "engine/prefault.h"
+#include "engine/platform/prefault.h"
 
 namespace morvane {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/work_counter.h"
+#include "engine/glossary/work_counter.h"
 
 namespace morvane {
 

@@ -2,7 +2,7 @@
 // The glossary index: bit filters on the first two and four bytes rule out most places at once;
 // the rest is one probe for the four-byte prefix, whose slot tells which longer keys can follow
 // it, and where needed a short list of those keys.
-#include "engine/glossary_index.h"
+#include "engine/glossary/glossary_index.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,8 @@
 #include <random>
 #include <utility>
 
-#include "engine/bit_filter.h"
-#include "engine/prefault.h"
+#include "engine/glossary/bit_filter.h"
+#include "engine/platform/prefault.h"
 
 namespace morvane {
 namespace {

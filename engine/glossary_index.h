@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/glossary_automaton.h"
-#include "engine/work_counter.h"
+#include "engine/glossary/glossary_automaton.h"
+#include "engine/glossary/work_counter.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

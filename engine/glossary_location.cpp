@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Finds the glossary file to read: the user's copy first, then the shipped default.
-#include "engine/glossary_location.h"
+#include "engine/glossary/glossary_location.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 
 namespace morvane {
 

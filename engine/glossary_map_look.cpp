@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "engine/bytes.h"
-#include "engine/fused_table.h"
-#include "engine/glossary_index.h"
-#include "engine/glossary_map_walk.h"
-#include "engine/glossary_quiet_keys.h"
+#include "engine/codepage/fused_table.h"
+#include "engine/glossary/glossary_index.h"
+#include "engine/glossary/glossary_map_walk.h"
+#include "engine/glossary/glossary_quiet_keys.h"
 
 namespace morvane {
 

@@ -4,15 +4,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/codepage.h"
-#include "engine/codepage_stream.h"
-#include "engine/fused_chain.h"
-#include "engine/fused_table.h"
-#include "engine/glossary.h"
-#include "engine/glossary_index.h"
-#include "engine/glossary_map_walk.h"
-#include "engine/glossary_quiet_keys.h"
-#include "engine/two_thread_stage.h"
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/codepage_stream.h"
+#include "engine/chinese/fused_chain.h"
+#include "engine/codepage/fused_table.h"
+#include "engine/glossary/glossary.h"
+#include "engine/glossary/glossary_index.h"
+#include "engine/glossary/glossary_map_walk.h"
+#include "engine/glossary/glossary_quiet_keys.h"
+#include "engine/streaming/two_thread_stage.h"
 
 namespace morvane {
 namespace {

@@ -5,16 +5,16 @@
 // pairs bytes one place later than the glossary, so its lead byte then waits in pending_ until
 // the glossary knows whether a replacement starts at the trail; if one does, the lead byte stays
 // as it is. Such places, and bytes the decoder holds back, are walked one place at a time (Step).
-#include "engine/glossary_map_walk.h"
+#include "engine/glossary/glossary_map_walk.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/codepage_table.h"
-#include "engine/fused_table.h"
-#include "engine/glossary_index.h"
-#include "engine/glossary_quiet_keys.h"
-#include "engine/prefault.h"
+#include "engine/codepage/codepage_table.h"
+#include "engine/codepage/fused_table.h"
+#include "engine/glossary/glossary_index.h"
+#include "engine/glossary/glossary_quiet_keys.h"
+#include "engine/platform/prefault.h"
 
 namespace morvane {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "engine/chinese_map.h"
-#include "engine/fused_table.h"
-#include "engine/glossary_index.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/codepage/fused_table.h"
+#include "engine/glossary/glossary_index.h"
 
 namespace morvane {
 

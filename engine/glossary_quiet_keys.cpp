@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Sorts the glossary's keys into quiet and changing ones, and sets the bits that tell the walk
 // where characters sit side by side inside keys and where changing keys start.
-#include "engine/glossary_quiet_keys.h"
+#include "engine/glossary/glossary_quiet_keys.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/bit_filter.h"
-#include "engine/prefault.h"
+#include "engine/glossary/bit_filter.h"
+#include "engine/platform/prefault.h"
 
 namespace morvane {
 namespace {

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/chinese_map.h"
-#include "engine/fused_table.h"
-#include "engine/glossary_index.h"
-#include "engine/glossary_map_walk.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/codepage/fused_table.h"
+#include "engine/glossary/glossary_index.h"
+#include "engine/glossary/glossary_map_walk.h"
 
 namespace morvane {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // glibc's allocator tuned with mallopt; the heap's bounds from sbrk(0), which only reads them.
-#include "engine/heap_pages.h"
+#include "engine/platform/heap_pages.h"
 
 #include <malloc.h>
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Prefaulting with madvise(MADV_POPULATE_WRITE), Linux 5.14 and later.
-#include "engine/prefault.h"
+#include "engine/platform/prefault.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The side thread: watches briefly, then sleeps until given a task, runs it, reports back.
-#include "engine/side_thread.h"
+#include "engine/streaming/side_thread.h"
 
 #include <chrono>
 #include <utility>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Chaining steps and joining the pieces of a text across a step's carry.
-#include "engine/stage.h"
+#include "engine/streaming/stage.h"
 
 #include <algorithm>
 

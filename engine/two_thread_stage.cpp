@@ -6,7 +6,7 @@
 // output is shared too and not left to one thread at the end. The caller's own work (reading
 // and writing a file) can run on the first thread between its pieces.
 // Small pieces stay on one thread, where handing work to the other would cost more than it saves.
-#include "engine/two_thread_stage.h"
+#include "engine/streaming/two_thread_stage.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/side_thread.h"
+#include "engine/streaming/side_thread.h"
 
 namespace morvane {
 namespace {

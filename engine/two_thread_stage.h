@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/stage.h"
+#include "engine/streaming/stage.h"
 
 namespace morvane {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/chinese_chain.h"
-#include "engine/glossary.h"
+#include "engine/chinese/chinese_chain.h"
+#include "engine/glossary/glossary.h"
 #include "fuzz_support.h"
 
 using namespace morvane;

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/detect/fit_code_page.h"
 #include "lang/lang.h"
 #include "lang/string_ids.h"

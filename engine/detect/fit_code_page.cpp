@@ -9,7 +9,7 @@
 #include <array>
 #include <cerrno>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/detect/encoding_detect.h"
 
 namespace morvane {
