@@ -16,6 +16,7 @@
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_location.h"
 #include "engine/loss/loss_report.h"
+#include "engine/detect/encoding_detect.h"
 #include "lang/lang.h"
 #include "settings/shipped_glossary_setting.h"
 #include "lang/string_ids.h"
@@ -48,6 +49,77 @@ Conversion ConversionOf(const BatchArguments& args, const CGlossary& glossary)
         break;
     }
     return conversion;
+}
+
+// How much of the source the encoding check reads: enough to tell, and a fixed cost however
+// large the file.
+constexpr std::size_t kCheckedPrefixBytes = 4 * 1024;
+
+// name quoted for a POSIX shell.
+std::string ShellQuoted(const std::string& name)
+{
+    std::string quoted = "'";
+    for (const char c : name) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+int CodePageOfUnicode(const std::string& name)
+{
+    return name == "UTF-8" ? kCodePageUtf8 : name == "UTF-16LE" ? 1200 : 1201;
+}
+
+// The command that converts a source in encoding (plain) as args meant to.
+std::string CommandFor(const BatchArguments& args, const std::string& encoding)
+{
+    const std::string files = args.sourceName == args.destinationName
+                                  ? "-i " + ShellQuoted(args.sourceName)
+                                  : ShellQuoted(args.sourceName) + " -o " +
+                                        ShellQuoted(args.destinationName);
+    switch (args.mode) {
+    case BatchMode::GbToBig5:
+    case BatchMode::None:
+        return "morvane -f " + encoding + " -t 950 -x s2t " + files;
+    case BatchMode::Big5ToGb:
+        return "morvane -f " + encoding + " -t 936 -x t2s " + files;
+    case BatchMode::CodePage:
+        break;
+    }
+    return "morvane /X " + std::to_string(CodePageOfUnicode(encoding)) + " " +
+           std::to_string(args.destinationCodePage) + " /S \"" + args.sourceName + "\" /D \"" +
+           args.destinationName + "\"";
+}
+
+// A source plainly in another encoding than the command says (UTF-8 given as GBK, say) is
+// refused before anything is written: converted, it would come out as garbage. Short or
+// ambiguous text passes. A UTF-16LE text with its mark passes too: the conversion decodes it.
+BatchResult CheckSourceEncoding(const BatchArguments& args, SourceFile& source)
+{
+    const int declared = args.mode == BatchMode::CodePage   ? args.sourceCodePage
+                         : args.mode == BatchMode::Big5ToGb ? kCodePageBig5
+                                                            : kCodePageGbk;
+    // UTF-32 and UTF-7 have no other encoding's bytes to be taken for.
+    if (declared == 12000 || declared == 12001 || declared == 65000)
+        return {};
+    std::string prefix, error;
+    bool complete = false;
+    if (!source.Peek(prefix, kCheckedPrefixBytes, complete, error))
+        return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_READ_SOURCE, {error}));
+    // Valid UTF-8 given as UTF-8 is what it says, whatever else it could be read as.
+    if (declared == kCodePageUtf8 && IsValidUtf8(prefix, complete))
+        return {};
+    const std::string plain = PlainUnicodeEncoding(prefix, complete);
+    if (plain.empty() || CodePageOfUnicode(plain) == declared ||
+        (plain == "UTF-16LE" && ByteOrderMarkLength(prefix, plain) > 0))
+        return {};
+    return Failure(kExitFailure,
+                   FormatLangString(IDS_BATCH_SOURCE_IN_OTHER_ENCODING,
+                                    {args.sourceName, plain, std::to_string(declared),
+                                     CommandFor(args, plain)}));
 }
 
 bool UsesGlossary(const BatchArguments& args)
@@ -154,6 +226,8 @@ BatchResult RunBatch(const BatchArguments& args, const CGlossary& glossary,
     SourceFile source;
     if (!source.Open(args.sourceName, error))
         return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_READ_SOURCE, {error}));
+    if (BatchResult wrong = CheckSourceEncoding(args, source); wrong.exitCode != 0)
+        return wrong;
     const std::unique_ptr<Stage> conversion = MakeConversion(ConversionOf(args, glossary));
     if (!conversion) // the C library lacks a table it names (HZ, say)
         return Failure(kExitUsage, FormatLangString(IDS_BATCH_ICONV_CANNOT_CONVERT,

@@ -355,13 +355,12 @@ bool SourceFile::IsFile(std::uint64_t device, std::uint64_t inode) const
     return fd_ >= 0 && device_ == device && inode_ == inode;
 }
 
-bool SourceFile::Read(std::string& block, std::size_t maxBytes, std::string& error)
+bool SourceFile::ReadDescriptor(char* into, std::size_t maxBytes, std::size_t& got,
+                                std::string& error)
 {
     // Read until the end whatever the size said: the file may change while it is read.
-    block.resize(maxBytes);
-    std::size_t got = 0;
     while (got < maxBytes) {
-        const ssize_t n = ::read(fd_, block.data() + got, maxBytes - got);
+        const ssize_t n = ::read(fd_, into + got, maxBytes - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -372,6 +371,22 @@ bool SourceFile::Read(std::string& block, std::size_t maxBytes, std::string& err
             break;
         got += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+bool SourceFile::Read(std::string& block, std::size_t maxBytes, std::string& error)
+{
+    block.resize(maxBytes);
+    std::size_t got = 0;
+    if (peekedAt_ < peeked_.size()) {
+        got = std::min(maxBytes, peeked_.size() - peekedAt_);
+        std::memcpy(block.data(), peeked_.data() + peekedAt_, got);
+        peekedAt_ += got;
+        if (peekedAt_ == peeked_.size())
+            std::string().swap(peeked_), peekedAt_ = 0;
+    }
+    if (!ReadDescriptor(block.data(), maxBytes, got, error))
+        return false;
     block.resize(got);
     return true;
 }
@@ -395,6 +410,26 @@ bool SourceFile::ReadAgain(std::uint64_t offset, std::string& block, std::size_t
         got += static_cast<std::size_t>(n);
     }
     block.resize(got);
+    return true;
+}
+
+bool SourceFile::Peek(std::string& prefix, std::size_t maxBytes, bool& complete,
+                      std::string& error)
+{
+    const std::size_t had = peeked_.size() - peekedAt_;
+    if (had < maxBytes) {
+        peeked_.erase(0, peekedAt_);
+        peekedAt_ = 0;
+        std::size_t got = peeked_.size();
+        peeked_.resize(maxBytes + 1); // one byte more tells whether the text goes on
+        if (!ReadDescriptor(peeked_.data(), maxBytes + 1, got, error)) {
+            peeked_.resize(std::min(got, peeked_.size()));
+            return false;
+        }
+        peeked_.resize(got);
+    }
+    complete = peeked_.size() - peekedAt_ <= maxBytes;
+    prefix.assign(peeked_, peekedAt_, std::min(maxBytes, peeked_.size() - peekedAt_));
     return true;
 }
 

@@ -29,6 +29,9 @@ class SourceFile {
     std::uint64_t Size() const { return size_; }
     // Reads the next block of at most maxBytes into block; an empty block means the end.
     bool Read(std::string& block, std::size_t maxBytes, std::string& error);
+    // Reads up to maxBytes ahead into prefix without using them up: the next Reads give them
+    // first. complete tells whether prefix is all there is. Works on pipes too.
+    bool Peek(std::string& prefix, std::size_t maxBytes, bool& complete, std::string& error);
     // True when the file read is the one with this device and inode number.
     bool IsFile(std::uint64_t device, std::uint64_t inode) const;
     // True for a regular file, which ReadAgain can read again whatever Read took.
@@ -39,10 +42,14 @@ class SourceFile {
                    std::string& error);
 
   private:
+    bool ReadDescriptor(char* into, std::size_t maxBytes, std::size_t& got, std::string& error);
+
     int fd_ = -1;
     bool regular_ = false;
     std::uint64_t start_ = 0; // where reading started
     std::string path_;
+    std::string peeked_; // read ahead by Peek, not yet given out
+    std::size_t peekedAt_ = 0;
     std::uint64_t size_ = 0;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;

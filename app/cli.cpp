@@ -21,6 +21,7 @@
 #include "engine/glossary/glossary_text.h"
 #include "app/loss_summary.h"
 #include "engine/loss/loss_report.h"
+#include "engine/detect/encoding_detect.h"
 #include "engine/unicode/script_converter.h"
 #include "engine/unicode/utf8.h"
 
@@ -282,16 +283,89 @@ void FindPositions(SourceFile& source, const CliOptions& options, const std::str
     }
 }
 
+bool IsAuto(const std::string& name)
+{
+    return name.size() == 4 && (name[0] | 0x20) == 'a' && (name[1] | 0x20) == 'u' &&
+           (name[2] | 0x20) == 't' && (name[3] | 0x20) == 'o';
+}
+
+// The guesses for the start of source, which its reads then give again.
+bool Guess(SourceFile& source, std::vector<EncodingGuess>& guesses, std::string& prefix,
+           std::string& error)
+{
+    bool complete = false;
+    if (!source.Peek(prefix, kDetectPrefixBytes, complete, error))
+        return false;
+    guesses = DetectEncoding(prefix, complete);
+    return true;
+}
+
+// The encoding to decode source from: the guess for its start. ASCII reads as UTF-8, its
+// superset; UTF-16 with a byte order mark as iconv's UTF-16, which drops the mark.
+bool AutoEncoding(SourceFile& source, CliEncoding& from, std::string& error)
+{
+    std::vector<EncodingGuess> guesses;
+    std::string prefix;
+    if (!Guess(source, guesses, prefix, error))
+        return false;
+    std::string name = guesses.front().name;
+    if (name == "ASCII")
+        name = "UTF-8";
+    else if (IsUtf16Name(name) && ByteOrderMarkLength(prefix, name) > 0)
+        name = "UTF-16";
+    if (!FindCliEncoding(name, from)) {
+        error = "cannot convert from " + name + ", the encoding detected";
+        return false;
+    }
+    return true;
+}
+
+// Prints "FILE: NAME (0.97; GB18030 0.02, BIG5 0.01)" for each file. False when one could
+// not be read.
+bool DetectFiles(const std::vector<std::string>& files)
+{
+    bool ok = true;
+    for (const std::string& path : files) {
+        SourceFile source;
+        std::string error, prefix;
+        std::vector<EncodingGuess> guesses;
+        if (!source.Open(path, error) || !Guess(source, guesses, prefix, error)) {
+            std::fprintf(stderr, "morvane: %s\n", error.c_str());
+            ok = false;
+            continue;
+        }
+        std::string line = path + ": " + guesses.front().name;
+        char number[32];
+        std::snprintf(number, sizeof number, " (%.2f", guesses.front().confidence);
+        line += number;
+        const char* separator = "; ";
+        for (std::size_t i = 1; i < guesses.size(); ++i) {
+            if (guesses[i].confidence < 0.005)
+                break; // the rest round to nothing
+            std::snprintf(number, sizeof number, " %.2f", guesses[i].confidence);
+            line += separator + guesses[i].name + number;
+            separator = ", ";
+        }
+        line += ")\n";
+        std::fputs(line.c_str(), stdout);
+    }
+    return ok;
+}
+
 // Converts one input into sink, counting its losses. False on failure, with error set (empty
 // when the reader of standard output went away).
 bool ConvertOne(const std::string& path, const CliOptions& options, const std::string& userPairs,
-                const CliEncoding& from, const CliEncoding& to, Sink& sink, InputLosses& losses,
+                const CliEncoding& given, const CliEncoding& to, Sink& sink, InputLosses& losses,
                 std::string& error)
 {
     // "-" is standard input: SourceFile reads it from where it stands.
     SourceFile source;
     if (!source.Open(path, error))
         return false;
+    CliEncoding detected;
+    if (IsAuto(options.from) && !AutoEncoding(source, detected, error))
+        return false;
+    const CliEncoding& from = IsAuto(options.from) ? detected : given;
     Pipeline pipeline;
     if (!pipeline.Make(options, userPairs, from, &to, &losses.source, &losses.output)) {
         error = "cannot convert from " + from.iconvName + " to " + to.iconvName;
@@ -352,7 +426,8 @@ std::string CliUsageText()
         "Converts text between encodings and between Simplified and Traditional Chinese.\n"
         "With no FILE, or when FILE is -, reads standard input.\n"
         "\n"
-        "  -f, --from=ENCODING     encoding of the input; default UTF-8\n"
+        "  -f, --from=ENCODING     encoding of the input; default UTF-8; auto: each input's\n"
+        "                          own, as --detect names it\n"
         "  -t, --to=ENCODING       encoding of the output; default UTF-8\n"
         "  -x, --chinese=NAME      s2t, t2s, s2tw, tw2s, s2twp, tw2sp, s2hk, hk2s, t2tw, tw2t,\n"
         "                          t2hk, hk2t (OpenCC's conversions of the same names)\n"
@@ -372,6 +447,8 @@ std::string CliUsageText()
         "                          (unencodable or invalid), line, column, byte offset, U+XXXX\n"
         "                          or the bytes in hex\n"
         "  -l, --list              list the encodings: names, aliases and code page numbers\n"
+        "      --detect            name each FILE's encoding, the likeliest first, then the\n"
+        "                          other candidates with their confidence; converts nothing\n"
         "  -h, --help              show this help\n"
         "  -V, --version           show the version\n"
         "\n"
@@ -408,8 +485,13 @@ int RunCli(const std::vector<std::string>& words)
         std::fputs(CliEncodingList().c_str(), stdout);
         return kExitOk;
     }
+    if (options.detect) {
+        if (options.files.empty())
+            options.files.push_back("-");
+        return DetectFiles(options.files) ? kExitOk : kExitFailure;
+    }
     CliEncoding from, to;
-    if (!FindCliEncoding(options.from, from)) {
+    if (!IsAuto(options.from) && !FindCliEncoding(options.from, from)) {
         UsageError("unknown encoding '" + options.from + "'; see --list");
         return kExitUsage;
     }

@@ -27,6 +27,7 @@ constexpr OptionRule kOptions[] = {
     {"help", 'h', Takes::Nothing},    {"version", 'V', Takes::Nothing},
     {"strict", 0, Takes::Nothing},    {"report", 0, Takes::Value},
     {"drop", 'c', Takes::Nothing},
+    {"detect", 0, Takes::Nothing},
 };
 
 void Apply(const OptionRule& rule, const std::string& value, CliOptions& options)
@@ -60,6 +61,8 @@ void Apply(const OptionRule& rule, const std::string& value, CliOptions& options
         options.report = value;
     else if (name == "drop")
         options.drop = true;
+    else if (name == "detect")
+        options.detect = true;
 }
 
 // The option a long name (or an unambiguous beginning of one) stands for.

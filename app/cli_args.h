@@ -9,7 +9,7 @@
 namespace morvane {
 
 struct CliOptions {
-    std::string from = "UTF-8";
+    std::string from = "UTF-8"; // "auto": each input's own, as DetectEncoding guesses it
     std::string to = "UTF-8";
     std::string chinese; // empty: no Simplified/Traditional conversion
     bool phrases = true;
@@ -18,6 +18,7 @@ struct CliOptions {
     std::string output; // empty: standard output
     bool inPlace = false;
     bool list = false;
+    bool detect = false; // name each FILE's encoding instead of converting
     bool help = false;
     bool version = false;
     bool strict = false; // any loss fails the run, the output untouched

@@ -20,3 +20,7 @@ python3 "$root/bench/compare.py" "$build/morvane" "$work"
 echo
 echo "== Unicode command line against OpenCC and iconv"
 python3 "$root/bench/compare_unicode.py" "$build/morvane" "$work"
+
+echo
+echo "== Encoding detection against uchardet on short snippets"
+python3 "$root/bench/compare_detect.py" "$build/morvane"

@@ -117,6 +117,11 @@ constexpr LangEntry kStringsEnglish[] = {
     {IDS_FIND_PREVIOUS, "Previous"},
     {IDS_FIND_NOT_FOUND, "Not found"},
     {IDS_REVIEW_NOT_ADDED, "The pair was not added: the glossary could not be saved."},
+    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING,
+     "%s looks like %s, not code page %s; nothing was written. To convert it: %s"},
+    {IDS_OPEN_CONVERTED_FROM,
+     "The file is in %s, not in this pane's code page %s. It was converted; %s characters the "
+     "pane cannot hold became \"?\".\n\nLoad the file's bytes unconverted instead?"},
 };
 
 constexpr LangEntry kStringsSimplified[] = {
@@ -213,6 +218,10 @@ constexpr LangEntry kStringsSimplified[] = {
     {IDS_FIND_PREVIOUS, "上一个"},
     {IDS_FIND_NOT_FOUND, "未找到"},
     {IDS_REVIEW_NOT_ADDED, "未加入该词对：无法保存词汇对照表。"},
+    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING, "%s 看来是 %s 编码，而不是代码页 %s；未写入任何内容。请这样转换：%s"},
+    {IDS_OPEN_CONVERTED_FROM,
+     "该文件是 %s 编码，不是本窗格的代码页 %s。已转换；本窗格无法容纳的 %s 个字符变成了“?”。\n\n"
+     "改为载入未经转换的原始字节吗？"},
 };
 
 constexpr LangEntry kStringsTraditional[] = {
@@ -309,6 +318,10 @@ constexpr LangEntry kStringsTraditional[] = {
     {IDS_FIND_PREVIOUS, "上一個"},
     {IDS_FIND_NOT_FOUND, "找不到"},
     {IDS_REVIEW_NOT_ADDED, "未加入該詞對：無法儲存詞彙對照表。"},
+    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING, "%s 看來是 %s 編碼，而不是字碼頁 %s；未寫入任何內容。請這樣轉換：%s"},
+    {IDS_OPEN_CONVERTED_FROM,
+     "該檔案是 %s 編碼，不是本窗格的字碼頁 %s。已轉換；本窗格無法容納的 %s 個字元變成了「?」。\n\n"
+     "改為載入未經轉換的原始位元組嗎？"},
 };
 
 constexpr LangEntry kMenuEnglish[] = {

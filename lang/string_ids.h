@@ -106,6 +106,10 @@ constexpr std::uint32_t IDS_BATCH_CANNOT_WRITE_DESTINATION = 61235;
 constexpr std::uint32_t IDS_BATCH_CANNOT_READ_GLOSSARY = 61236;
 constexpr std::uint32_t IDS_NO_DISPLAY = 61237;
 constexpr std::uint32_t IDS_DISPLAY_UNREACHABLE = 61238;       // the display variables set
+// The source's name, the encoding it looks like, the code page given, the command to use.
+constexpr std::uint32_t IDS_BATCH_SOURCE_IN_OTHER_ENCODING = 61400;
+// Open file: the encoding detected, the pane's code page, how many characters became "?".
+constexpr std::uint32_t IDS_OPEN_CONVERTED_FROM = 61401;
 
 // The window's review, save questions, tool tips and find bar.
 constexpr std::uint32_t IDS_SAVE_LEFT_PANE = 61300;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include "engine/codepage/codepage.h"
+#include "engine/detect/fit_code_page.h"
+#include "lang/lang.h"
 #include "lang/string_ids.h"
 #include "views/dialog_seam.h"
 #include "views/file_io.h"
@@ -70,12 +72,22 @@ bool LoadFileIntoPane(CTextPane* pane, int codePage, const QString& path) {
     CPaneText text;
     const int paneCodePage = pane->codePage();
     const CPaneLayout layout = PaneLayoutOf(pane);
+    // A file plainly in another encoding (UTF-8 in a GBK pane, say) comes in converted; its
+    // own bytes stay at hand in case the person wants them as before.
+    std::optional<PageFit> fit;
+    Bytes raw;
     const bool done = RunWithProgress(
         pane->window(), LangText(IDS_PROGRESS_LOADING), [&](const ProgressReport& report) {
             read = ReadFileBytes(path, bytes, reason);
             if (!read)
                 return true;
-            DecodeLoadedText(bytes, codePage);
+            fit = FitIntoCodePage(bytes, codePage);
+            if (fit) {
+                raw.swap(bytes);
+                bytes.swap(fit->text);
+            } else {
+                DecodeLoadedText(bytes, codePage);
+            }
             return MakePaneContent(bytes, paneCodePage, layout, text, report);
         });
     if (!done)
@@ -85,6 +97,21 @@ bool LoadFileIntoPane(CTextPane* pane, int codePage, const QString& path) {
         return false;
     }
     pane->setBytes(bytes, std::move(text));
+    if (!fit)
+        return true;
+    const QString question = QString::fromStdString(FormatLangString(
+        IDS_OPEN_CONVERTED_FROM,
+        {fit->from, std::to_string(codePage), std::to_string(fit->lost)}));
+    if (!Dialogs().question(pane->window(), question))
+        return true;
+    DecodeLoadedText(raw, codePage);
+    CPaneText rawText;
+    if (!RunWithProgress(pane->window(), LangText(IDS_PROGRESS_LOADING),
+                         [&](const ProgressReport& report) {
+                             return MakePaneContent(raw, paneCodePage, layout, rawText, report);
+                         }))
+        return true; // the converted text stays
+    pane->setBytes(raw, std::move(rawText));
     return true;
 }
 

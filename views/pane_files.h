@@ -27,7 +27,9 @@ std::int64_t GetExistingFileSize(const QString& path);
 // Asks for a file and loads it into the pane (a UTF-16LE file is decoded into codePage).
 void LoadPaneFile(CTextPane* pane, int codePage);
 // Loads path into the pane without asking; a file that cannot be read is reported and
-// leaves the pane as it was. Returns whether the pane was loaded.
+// leaves the pane as it was. A file plainly in another encoding than codePage is converted
+// into it, and a question says so and offers its bytes unconverted instead. Returns whether
+// the pane was loaded.
 bool LoadFileIntoPane(CTextPane* pane, int codePage, const QString& path);
 // Asks for a file name and writes the pane's bytes to it; nothing for an empty pane. True
 // once written (or empty, nothing to lose), the pane then counting as saved.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -49,6 +50,8 @@ std::string Describe(const CliOptions& o)
         text += " report=" + o.report;
     if (o.drop)
         text += " c";
+    if (o.detect)
+        text += " detect";
     for (const std::string& file : o.files)
         text += " [" + file + "]";
     return text;
@@ -69,6 +72,8 @@ const GrammarCase kGrammar[] = {
     {{"-h"}, "from=UTF-8 to=UTF-8 x= h"},
     {{"--version"}, "from=UTF-8 to=UTF-8 x= V"},
     {{"-V"}, "from=UTF-8 to=UTF-8 x= V"},
+    {{"--detect", "a", "-"}, "from=UTF-8 to=UTF-8 x= detect [a] [-]"},
+    {{"-f", "auto", "--det"}, "from=auto to=UTF-8 x= detect"},
     {{"-x", "--", "a"}, "from=UTF-8 to=UTF-8 x=-- [a]"}, // a value may look like an option
     {{"--strict", "--report=r.tsv", "-ct", "GBK"}, "from=UTF-8 to=GBK x= strict report=r.tsv c"},
     {{"--rep", "r.tsv", "--drop"}, "from=UTF-8 to=UTF-8 x= report=r.tsv c"},
@@ -227,6 +232,51 @@ TEST_F(Cli, NoShippedGlossaryKeepsTheUsersPairsOverTheCharactersAlone)
     EXPECT_EQ(Morvane("-x s2t --no-shipped-glossary", "头发软件").out,
               Morvane("-x s2t --no-phrases", "头发软件").out);
     EXPECT_EQ(Morvane("-x s2t --no-shipped-glossary --no-glossary", "头发软件").out, "頭發軟件");
+}
+
+TEST_F(Cli, DetectNamesEachFilesEncodingWithTheCandidates)
+{
+    Write("gbk.txt", test::Gbk("中文测试文本，这是一个简单的例子。"));
+    Write("big5.txt", test::Big5("中文測試文本，這是一個簡單的例子。"));
+    Write("utf8.txt", "中文测试文本，这是一个简单的例子。");
+    Write("ascii.txt", "plain");
+    const Outcome run = Morvane("--detect gbk.txt big5.txt utf8.txt ascii.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The first guess with its confidence, then the other candidates that round above 0.
+    const std::regex line(R"(([a-z0-9]+\.txt): ([A-Z0-9_-]+) \((0\.\d\d|1\.00)((; |, )[A-Z0-9_-]+ \d\.\d\d)*\))");
+    std::istringstream lines(run.out);
+    std::string text;
+    std::vector<std::string> names;
+    while (std::getline(lines, text)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+        names.push_back(m[1].str() + " " + m[2].str());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"gbk.txt GBK", "big5.txt BIG5", "utf8.txt UTF-8",
+                                               "ascii.txt ASCII"}));
+    EXPECT_NE(run.out.find("gbk.txt: GBK (0.98; GB18030 0.02"), std::string::npos) << run.out;
+    // Standard input, and a file that cannot be read: named, and the status says so.
+    const Outcome piped = Morvane("--detect", test::Big5("這是一個簡單的例子"));
+    EXPECT_EQ(piped.out.rfind("-: BIG5 (", 0), 0u) << piped.out;
+    const Outcome missing = Morvane("--detect missing.txt utf8.txt");
+    EXPECT_EQ(missing.status, kExitFailure);
+    EXPECT_NE(missing.err.find("missing.txt"), std::string::npos);
+    EXPECT_EQ(missing.out.rfind("utf8.txt: UTF-8 (1.00)", 0), 0u) << missing.out;
+}
+
+TEST_F(Cli, FromAutoConvertsEachInputFromItsOwnEncoding)
+{
+    Write("gbk.txt", test::Gbk("这是一个简单的例子，头发干了。"));
+    Write("big5.txt", test::Big5("這是一個簡單的例子。"));
+    Write("u16.txt", test::FromHex("ff fe 2d 4e 87 65")); // 中文 with its mark
+    const Outcome run = Morvane("-f auto gbk.txt big5.txt u16.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "这是一个简单的例子，头发干了。這是一個簡單的例子。中文");
+    const Outcome converted = Morvane("-f AUTO -t BIG5 -x s2t gbk.txt");
+    EXPECT_EQ(converted.out, test::Big5("這是一個簡單的例子，頭髮幹了。"));
+    // Standard input is looked at without losing what was looked at.
+    EXPECT_EQ(Morvane("-f auto", test::Gbk("这是一个简单的例子")).out, "这是一个简单的例子");
 }
 
 TEST_F(Cli, UsageErrorsSayOneLineAndPointToHelp)

@@ -76,7 +76,8 @@ expect '--no-phrases --no-glossary --no-shipped-glossary' --no-
 expect '--chinese' -x s2t --chi
 expect '--strict' -t BIG5 --st
 expect '-f -t -x -o -i -c -l -h -V --from --to --chinese --no-phrases --no-glossary --no-shipped-glossary --output
-    --in-place --drop --strict --report --list --help --version --' -x s2t -
+    --in-place --drop --strict --report --list --detect --help --version --' -x s2t -
+expect '--detect' --det
 # Conversion names after -x in every way of writing it: alone, bundled, glued, as --chinese
 # split at '=' by readline or kept whole, and as a beginning of --chinese.
 expect 's2t s2tw s2twp' -x s2t
@@ -93,6 +94,8 @@ expect_some big 'big5 big5-hkscs' -x s2t -t big
 expect_some 93 '932 936' --from 93
 expect '65000 65001' --fr 6500
 expect_some SHIFT 'SHIFT_JIS' -if SHIFT
+expect 'auto' -f au
+expect '' -t au
 expect_some --to=UTF '--to=UTF-8 --to=UTF-16LE' --to=UTF
 # Files: after options, after -o, after --.
 expect 'a\ b.txt alpha.txt' -x s2t a
