@@ -313,5 +313,6 @@ PYBIND11_MODULE(morvane, m)
              "Converts a file: two paths (the destination replaced once complete) or two binary "
              "file objects.")
         .def_property_readonly("loss", &PyConverter::Loss,
-                               "The losses of the current or last text.");
+                               "The losses of the current or last text: for now only strict mode's first "
+                               "loss; zeros otherwise.");
 }

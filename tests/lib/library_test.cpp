@@ -49,6 +49,12 @@ struct ConversionCase {
     std::string input, expected;
 };
 
+// Named in test output by the case's name alone.
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LibraryConversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(LibraryConversion, WholeAndAtEveryPieceSize)
@@ -87,6 +93,12 @@ struct StrictCase {
     bool invalid; // else a character the destination lacks
     std::int64_t position;
 };
+
+// Named in test output by the case's name alone.
+void PrintTo(const StrictCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LibraryStrict : public testing::TestWithParam<StrictCase> {};
 
@@ -204,6 +216,12 @@ struct DetectCase {
     std::string data;
     const char* expected;
 };
+
+// Named in test output by the case's name alone.
+void PrintTo(const DetectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LibraryDetect : public testing::TestWithParam<DetectCase> {};
 

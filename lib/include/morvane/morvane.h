@@ -49,7 +49,9 @@ struct Options {
 
 // What a conversion could not carry over. Positions are byte offsets, -1 when there is none:
 // firstInvalid in the source, firstUnmappable in the UTF-8 text after the Chinese conversion
-// (the source itself when that is UTF-8 and there is no Chinese conversion).
+// (the source itself when that is UTF-8 and there is no Chinese conversion). In this version
+// only strict mode fills it (the first loss, where it stopped); a conversion that is not strict
+// reports zeros until the replacing steps count what they replace.
 struct LossReport {
     std::uint64_t invalid = 0;    // broken source sequences, each written as U+FFFD
     std::uint64_t unmappable = 0; // characters the destination lacks, each written as '?'
