@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,7 +160,10 @@ class PyConverter {
                                      static_cast<std::size_t>(info.size * info.itemsize));
         std::string out;
         {
+            // Taken without the interpreter's lock, so that two threads sharing a converter wait
+            // for each other instead of for the lock the other one needs back.
             py::gil_scoped_release unlocked;
+            const std::lock_guard<std::mutex> hold(busy_);
             converter_.Push(piece, last, out);
         }
         return py::bytes(out);
@@ -178,6 +182,7 @@ class PyConverter {
             const std::string from = py::str(os.attr("fspath")(source));
             const std::string to = py::str(os.attr("fspath")(destination));
             py::gil_scoped_release unlocked;
+            const std::lock_guard<std::mutex> hold(busy_);
             ConvertPaths(from, to);
             return;
         }
@@ -187,15 +192,21 @@ class PyConverter {
         if (destinationPath)
             throw py::type_error("convert_file() writes to a path only from a path; "
                                  "give a binary file object for both or a path for both");
-        const py::object read = file.attr("read"), write = target.attr("write");
-        for (;;) {
-            const py::bytes block = read(kFileBlock);
-            const bool last = py::len(block) == 0;
-            const py::bytes out = Push(block, last);
-            if (py::len(out) > 0)
-                write(out);
-            if (last)
-                break;
+        try {
+            const py::object read = file.attr("read"), write = target.attr("write");
+            for (;;) {
+                const py::bytes block = read(kFileBlock);
+                const bool last = py::len(block) == 0;
+                const py::bytes out = Push(block, last);
+                if (py::len(out) > 0)
+                    write(out);
+                if (last)
+                    break;
+            }
+        } catch (...) {
+            if (sourcePath)
+                file.attr("close")();
+            throw;
         }
         if (sourcePath)
             file.attr("close")();
@@ -238,6 +249,7 @@ class PyConverter {
     }
 
     morvane::Converter converter_;
+    std::mutex busy_;
 };
 
 } // namespace
