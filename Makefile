@@ -22,7 +22,8 @@ bench: TESTING = OFF
 werror_flag = $(if $(WERROR),-DMORVANE_WERROR=$(WERROR))
 werror_dev = $(or $(WERROR),ON)
 
-.PHONY: all deps configure build run test test-release test-asan package clean fuzz fuzz-ci
+.PHONY: all deps configure build run test test-release test-asan package clean fuzz fuzz-ci \
+	format format-check
 
 all: build
 
@@ -68,6 +69,13 @@ fuzz-ci: deps
 # The Debian package, build/morvane_<version>_<arch>.deb (see README, Install).
 package: build
 	@cmake --build $(BUILD) --target package
+
+# The C++ sources in the project's style (.clang-format); CI fails on a file not in it.
+format format-check: PACKAGES = format
+format: deps
+	@tools/format.sh
+format-check: deps
+	@tools/format.sh --check
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-release $(BUILD)-asan $(BUILD)-fuzz

@@ -12,10 +12,10 @@
 #include "app/batch_interrupt.h"
 #include "app/batch_progress.h"
 #include "app/batch_stream.h"
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/conversion.h"
-#include "engine/glossary.h"
-#include "engine/glossary_location.h"
+#include "engine/glossary/glossary.h"
+#include "engine/glossary/glossary_location.h"
 #include "lang/lang.h"
 #include "lang/string_ids.h"
 

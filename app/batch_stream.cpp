@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/batch_files.h"
-#include "engine/stage.h"
+#include "engine/streaming/stage.h"
 
 namespace morvane {
 namespace {

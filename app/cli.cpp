@@ -15,8 +15,8 @@
 #include "app/batch_files.h"
 #include "app/cli_args.h"
 #include "app/cli_encoding.h"
-#include "engine/codepage.h"
-#include "engine/glossary.h"
+#include "engine/codepage/codepage.h"
+#include "engine/glossary/glossary.h"
 #include "engine/unicode/script_converter.h"
 #include "engine/unicode/utf8.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/codepage_iconv.h"
+#include "engine/codepage/codepage_iconv.h"
 
 namespace morvane {
 

@@ -13,8 +13,8 @@
 #include "app/batch_progress.h"
 #include "app/cli.h"
 #include "app/window_launch.h"
-#include "engine/glossary.h"
-#include "engine/heap_pages.h"
+#include "engine/glossary/glossary.h"
+#include "engine/platform/heap_pages.h"
 #include "lang/lang.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <random>
 #include <string>
 
-#include "engine/chinese_chain.h"
-#include "engine/chinese_map.h"
-#include "engine/codepage.h"
-#include "engine/codepage_iconv.h"
+#include "engine/chinese/chinese_chain.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/codepage_iconv.h"
 #include "engine/conversion.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 
 namespace morvane {
 namespace {

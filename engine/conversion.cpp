@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/chinese_map.h"
-#include "engine/codepage.h"
-#include "engine/codepage_stream.h"
-#include "engine/fused_chain.h"
-#include "engine/glossary.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/codepage_stream.h"
+#include "engine/chinese/fused_chain.h"
+#include "engine/glossary/glossary.h"
 
 namespace morvane {
 namespace {

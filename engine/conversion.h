@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/bytes.h"
-#include "engine/stage.h"
+#include "engine/streaming/stage.h"
 
 namespace morvane {
 

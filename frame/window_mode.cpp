@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "frame/main_frame.h"
 #include "frame/platform_start.h"
 #include "frame/qt_translation.h"

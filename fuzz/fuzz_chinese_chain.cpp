@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/chinese_chain.h"
-#include "engine/glossary.h"
+#include "engine/chinese/chinese_chain.h"
+#include "engine/glossary/glossary.h"
 #include "fuzz_support.h"
 
 using namespace morvane;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "fuzz_support.h"
 
 using namespace morvane;

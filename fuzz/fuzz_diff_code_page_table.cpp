@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/codepage.h"
-#include "engine/codepage_iconv.h"
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/codepage_iconv.h"
 #include "fuzz_support.h"
 
 using namespace morvane;

@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/chinese_chain.h"
-#include "engine/glossary.h"
+#include "engine/chinese/chinese_chain.h"
+#include "engine/glossary/glossary.h"
+#include "engine/reference/plain_chain.h"
 #include "fuzz_support.h"
 
 using namespace morvane;

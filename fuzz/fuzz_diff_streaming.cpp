@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "engine/conversion.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "fuzz_support.h"
 
 using namespace morvane;

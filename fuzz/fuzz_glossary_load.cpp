@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "fuzz_support.h"
 
 using namespace morvane;

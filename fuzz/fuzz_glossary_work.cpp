@@ -2,7 +2,7 @@
 // The glossary walks' work per byte: a glossary and a piece of text repeated to 32 KiB, through
 // the fused walk of /B /T, the walk with the mapping alone and the plain replacement, each in
 // two pieces. Fails when a case takes more steps (counted by the engine in fuzz builds, see
-// engine/work_counter.h) than a fixed number per byte of text and output: whatever the glossary,
+// engine/glossary/work_counter.h) than a fixed number per byte of text and output: whatever the glossary,
 // the walks stay linear in the text.
 // Input: a glossary file's bytes (up to a lone backslash), then the piece; its last byte picks
 // the direction and where the text is cut.
@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/chinese_map.h"
-#include "engine/fused_chain.h"
-#include "engine/glossary.h"
-#include "engine/stage.h"
-#include "engine/work_counter.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/chinese/fused_chain.h"
+#include "engine/glossary/glossary.h"
+#include "engine/streaming/stage.h"
+#include "engine/glossary/work_counter.h"
 #include "fuzz_support.h"
 
 using namespace morvane;

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/codepage.h"
-#include "engine/codepage_iconv.h"
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/codepage_iconv.h"
 
 namespace morvane::fuzz {
 

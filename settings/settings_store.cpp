@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/config_dir.h"
+#include "engine/platform/config_dir.h"
 
 namespace morvane {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 
 namespace morvane::test {
 

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/codepage.h"
-#include "engine/glossary.h"
-#include "engine/glossary_location.h"
+#include "engine/codepage/codepage.h"
+#include "engine/glossary/glossary.h"
+#include "engine/glossary/glossary_location.h"
 #include "views/file_io.h"
 
 namespace morvane {

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/conversion.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"

@@ -12,9 +12,9 @@
 
 #include <new>
 
-#include "engine/codepage.h"
-#include "engine/glossary.h"
-#include "engine/glossary_location.h"
+#include "engine/codepage/codepage.h"
+#include "engine/glossary/glossary.h"
+#include "engine/glossary/glossary_location.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/dialog_seam.h"

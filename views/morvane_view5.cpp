@@ -5,7 +5,7 @@
 
 #include <QLabel>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/conversion.h"
 #include "lang/string_ids.h"
 #include "views/pane_font.h"

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "lang/string_ids.h"
 #include "views/dialog_seam.h"
 #include "views/file_io.h"

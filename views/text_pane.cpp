@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/conversion.h"
 #include "lang/string_ids.h"
 #include "views/progress_run.h"

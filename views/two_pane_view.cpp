@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "engine/conversion.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"
 #include "views/form_layout.h"

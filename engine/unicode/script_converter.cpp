@@ -15,7 +15,7 @@
 #include <deque>
 #include <mutex>
 
-#include "engine/prefault.h"
+#include "engine/platform/prefault.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/prefault.h"
+#include "engine/platform/prefault.h"
 #include "engine/unicode/utf8.h"
 
 namespace morvane {

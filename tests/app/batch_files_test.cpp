@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/batch.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "tests/scratch_folder.h"
 #include "tests/test_text.h"
 

@@ -16,9 +16,9 @@
 #include "app/batch.h"
 #include "app/batch_files.h"
 #include "app/batch_progress.h"
-#include "engine/chinese_chain.h"
+#include "engine/chinese/chinese_chain.h"
 #include "engine/conversion.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "tests/scratch_folder.h"
 #include "tests/test_text.h"
 

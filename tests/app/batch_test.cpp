@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "lang/lang.h"
 #include "tests/scratch_folder.h"
 #include "tests/test_text.h"

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "app/batch.h"
-#include "engine/codepage.h"
-#include "engine/glossary.h"
+#include "engine/codepage/codepage.h"
+#include "engine/glossary/glossary.h"
 #include "tests/scratch_folder.h"
 
 namespace morvane {

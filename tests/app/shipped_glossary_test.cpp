@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/chinese_chain.h"
-#include "engine/chinese_map.h"
-#include "engine/glossary.h"
+#include "engine/chinese/chinese_chain.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane {

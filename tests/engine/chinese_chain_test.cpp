@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The chains: where the glossary runs against the mapping, and the GBK/BIG5 step.
-#include "engine/chinese_chain.h"
+#include "engine/chinese/chinese_chain.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Tests of the character-by-character Simplified/Traditional mapping and its generated table.
-#include "engine/chinese_map.h"
+#include "engine/chinese/chinese_map.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 // The table paths against plain iconv: every byte, every pair in several contexts, random
 // byte soup and every character of the Basic Multilingual Plane, for each table code page.
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "engine/codepage_iconv.h"
-#include "engine/codepage_table.h"
+#include "engine/codepage/codepage_iconv.h"
+#include "engine/codepage/codepage_table.h"
 #include "tests/test_text.h"
 
 namespace morvane {

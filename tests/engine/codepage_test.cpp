@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Code page conversion: known encodings, '?' policy, growth, marks, UTF-16 decoding, bad input.
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "engine/codepage_iconv.h"
+#include "engine/codepage/codepage_iconv.h"
 #include "engine/conversion.h"
 #include "tests/test_text.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The fused Chinese chains against running their steps one after another on plain iconv, on
 // every pair in context and on random GBK and BIG5 soup with invalid bytes.
-#include "engine/chinese_chain.h"
+#include "engine/chinese/chinese_chain.h"
 
 #include <random>
 #include <string>
@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/chinese_map.h"
-#include "engine/codepage_iconv.h"
-#include "engine/glossary.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/codepage/codepage_iconv.h"
+#include "engine/glossary/glossary.h"
+#include "engine/reference/plain_chain.h"
 #include "tests/engine/quiet_glossary.h"
 #include "tests/test_text.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Which glossary file is read: the user's own once it exists, otherwise the shipped one.
-#include "engine/glossary_location.h"
+#include "engine/glossary/glossary_location.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane {

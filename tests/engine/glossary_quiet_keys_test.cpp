@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // Which keys the walk may leave to the mapping: those whose replacement is what the mapping
 // writes for them, one step at a time, whether or not the BIG5 table follows it.
-#include "engine/glossary_quiet_keys.h"
+#include "engine/glossary/glossary_quiet_keys.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "engine/chinese_map.h"
-#include "engine/codepage.h"
-#include "engine/fused_table.h"
-#include "engine/glossary.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/codepage/codepage.h"
+#include "engine/codepage/fused_table.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane {

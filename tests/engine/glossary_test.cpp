@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Glossary: the file format, first match in list order, and replacement at two-byte characters.
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/chinese_chain.h"
+#include "engine/chinese/chinese_chain.h"
+#include "engine/reference/plain_chain.h"
 #include "tests/test_text.h"
 
 namespace morvane {

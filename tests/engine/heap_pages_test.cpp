@@ -2,7 +2,7 @@
 // The heap asked for on large pages: a large buffer allocated afterwards lies in a region the
 // system marks for them, and allocations still work. A test program of its own, since the
 // allocator's settings last for the whole process.
-#include "engine/heap_pages.h"
+#include "engine/platform/heap_pages.h"
 
 #include <cstdint>
 #include <cstdlib>

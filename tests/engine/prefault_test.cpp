@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Prefaulting a buffer's pages leaves every byte of it, and of its neighbours, as it was.
-#include "engine/prefault.h"
+#include "engine/platform/prefault.h"
 
 #include <string>
 #include <vector>

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "engine/chinese_map.h"
-#include "engine/glossary.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane::test {

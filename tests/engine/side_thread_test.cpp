@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The side thread runs one task after another and hands back what a task throws.
-#include "engine/side_thread.h"
+#include "engine/streaming/side_thread.h"
 
 #include <stdexcept>
 #include <thread>

@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/chinese_chain.h"
-#include "engine/chinese_map.h"
-#include "engine/codepage_iconv.h"
-#include "engine/glossary.h"
+#include "engine/chinese/chinese_chain.h"
+#include "engine/chinese/chinese_map.h"
+#include "engine/codepage/codepage_iconv.h"
+#include "engine/glossary/glossary.h"
+#include "engine/reference/plain_chain.h"
 #include "tests/engine/quiet_glossary.h"
 #include "tests/test_text.h"
 

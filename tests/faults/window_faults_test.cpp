@@ -15,7 +15,7 @@
 
 #include <thread>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "frame/main_frame.h"
 #include "lang/string_ids.h"
 #include "settings/settings_store.h"

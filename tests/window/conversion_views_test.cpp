@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "settings/settings_store.h"
 #include "tests/test_text.h"
 #include "views/code_page_table.h"

@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "engine/codepage.h"
+#include "engine/codepage/codepage.h"
 #include "engine/conversion.h"
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 #include "views/morvane_view2.h"
 #include "views/morvane_view5.h"

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "engine/glossary.h"
+#include "engine/glossary/glossary.h"
 #include "tests/test_text.h"
 
 namespace morvane::test {

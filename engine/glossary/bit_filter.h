@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: Apache-2.0
+// Bit sets picked by the high bits of a 32-bit hash: the filters that rule out most places of a
+// text before any table of keys is read.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/platform/prefault.h"
+
+namespace morvane {
+
+inline void SetBit(std::vector<std::uint64_t>& bits, std::uint32_t i) {
+    bits[i >> 6] |= 1ull << (i & 63);
+}
+
+// Makes words an empty bit filter of at least bits bits (a power of two, 1024 or more) and
+// returns the shift that takes a 32-bit hash to a bit of it.
+inline unsigned EmptyFilter(std::vector<std::uint64_t>& words, std::size_t bits) {
+    bits = std::bit_ceil(std::max<std::size_t>(bits, 1024));
+    ReserveAtOnce(words, bits / 64);
+    words.assign(bits / 64, 0);
+    return 32 - static_cast<unsigned>(std::countr_zero(bits));
+}
+
+} // namespace morvane

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: Apache-2.0
+// glibc's allocator tuned with mallopt; the heap's bounds from sbrk(0), which only reads them.
+#include "engine/platform/heap_pages.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace morvane {
+
+void BackHeapWithLargePages() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = 2 << 20;
+    constexpr int kHeapStep = 64 << 20;
+    // Large buffers would otherwise get mappings of their own, which are not aligned to
+    // large pages, and freed room would go back to the system and be faulted in again.
+    ::mallopt(M_MMAP_THRESHOLD, kHeapStep);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * kHeapStep);
+    ::mallopt(M_TOP_PAD, kHeapStep);
+    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    // Grows the heap by more than a step now, whatever room it has left; volatile, so that the
+    // compiler keeps the pair.
+    void* volatile grow = std::malloc(kHeapStep / 2);
+    std::free(grow);
+    const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const std::uintptr_t begin = (before + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = after & ~(kLargePage - 1);
+    if (end > begin) // not where another allocator (a sanitizer's, say) leaves the heap alone
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+} // namespace morvane
