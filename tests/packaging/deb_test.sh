@@ -74,4 +74,19 @@ printf '\326\320\316\304 text\n' >"$scratch/expected.txt"               # the sa
 "$program" /X 65001 936 /S "$scratch/utf8.txt" /D "$scratch/gbk.txt" ||
     fail "the packaged program's batch conversion exited with $?"
 cmp "$scratch/expected.txt" "$scratch/gbk.txt" || fail "batch conversion wrote the wrong bytes"
-echo "$(basename "$deb"): name, Depends, contents and batch mode fine"
+
+# The library for programs built against it, and the Python module where Debian's interpreter
+# finds packaged modules, loaded from the unpacked package.
+for file in usr/include/morvane/morvane.h 'usr/lib/\(.*/\)\?pkgconfig/morvane.pc' \
+    'usr/lib/\(.*/\)\?libmorvane.so.1'; do
+    grep -q " \./$file\( -> .*\)\?\$" "$scratch/contents" || fail "not in the package: $file"
+done
+if ls "$build"/python/morvane.cpython-*.so >/dev/null 2>&1; then
+    module=$(ls "$scratch"/root/usr/lib/python3/dist-packages/morvane.cpython-*.so 2>/dev/null) ||
+        fail "the Python module is not in usr/lib/python3/dist-packages"
+    got=$(PYTHONPATH=$(dirname "$module") /usr/bin/python3 -c \
+        'import morvane, sys; sys.stdout.write(morvane.convert("\u6c49\u5b57", "s2t"))')
+    [ "$got" = "漢字" ] || fail "the packaged Python module converts to '$got'"
+    echo "$(field Recommends)" | grep -q "python3 (>= 3" || fail "Recommends lacks python3"
+fi
+echo "$(basename "$deb"): name, Depends, contents, batch mode, library and Python module fine"

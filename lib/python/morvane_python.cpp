@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: Apache-2.0
+// The Python module `morvane` over the C++ library: str and bytes conversions, a streaming
+// converter for files, a guess at an encoding. The interpreter's lock is let go while text is
+// converted, so threads (and Dask's threaded workers) convert side by side.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morvane/morvane.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Below this many bytes, converting takes less time than handing the lock over and back.
+constexpr std::size_t kReleaseAbove = 4096;
+constexpr std::size_t kFileBlock = 1 << 20;
+
+morvane::Options MakeOptions(const std::string& from, const std::string& to,
+                             const std::optional<std::string>& chinese, bool strict, bool phrases)
+{
+    morvane::Options options;
+    options.from = from;
+    options.to = to;
+    options.chinese = chinese.value_or("");
+    options.strict = strict;
+    options.phrases = phrases;
+    return options;
+}
+
+std::string_view Utf8Of(const py::handle& text)
+{
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (data == nullptr)
+        throw py::error_already_set(); // a lone surrogate, which UTF-8 cannot hold
+    return {data, static_cast<std::size_t>(size)};
+}
+
+py::str StrOf(const std::string& utf8)
+{
+    PyObject* text = PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
+    if (text == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// The converter of a conversion for convert(), one per thread and conversion, kept: setting one
+// up costs far more than converting a short text.
+morvane::Converter& TextConverter(const std::optional<std::string>& chinese, bool phrases)
+{
+    thread_local std::vector<std::unique_ptr<morvane::Converter>> kept;
+    const std::string name = chinese.value_or("");
+    for (const auto& converter : kept) {
+        if (converter->options().chinese == name && converter->options().phrases == phrases)
+            return *converter;
+    }
+    kept.push_back(std::make_unique<morvane::Converter>(
+        MakeOptions("UTF-8", "UTF-8", chinese, false, phrases)));
+    return *kept.back();
+}
+
+// convert(text, chinese="s2t"): a str, or a list of them converted under one release of the lock
+// into one buffer.
+py::object ConvertStr(const py::object& text, const std::optional<std::string>& chinese,
+                      bool phrases)
+{
+    morvane::Converter& converter = TextConverter(chinese, phrases);
+    std::string out;
+    if (py::isinstance<py::str>(text)) {
+        const std::string_view utf8 = Utf8Of(text);
+        out.reserve(utf8.size() + utf8.size() / 8 + 16);
+        if (utf8.size() <= kReleaseAbove) {
+            converter.Push(utf8, true, out);
+        } else {
+            py::gil_scoped_release unlocked;
+            converter.Push(utf8, true, out);
+        }
+        return StrOf(out);
+    }
+    if (!py::isinstance<py::list>(text) && !py::isinstance<py::tuple>(text))
+        throw py::type_error("convert() takes a str or a list of str");
+    const py::sequence items = py::reinterpret_borrow<py::sequence>(text);
+    std::vector<std::string_view> inputs;
+    inputs.reserve(items.size());
+    std::size_t total = 0;
+    for (const py::handle item : items) {
+        if (!py::isinstance<py::str>(item))
+            throw py::type_error("convert() takes a str or a list of str");
+        inputs.push_back(Utf8Of(item));
+        total += inputs.back().size();
+    }
+    std::vector<std::size_t> ends(inputs.size());
+    out.reserve(total + total / 8 + 16);
+    {
+        py::gil_scoped_release unlocked;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            converter.Push(inputs[i], true, out);
+            ends[i] = out.size();
+        }
+    }
+    py::list result(inputs.size());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        PyObject* item = PyUnicode_DecodeUTF8(out.data() + start,
+                                              static_cast<Py_ssize_t>(ends[i] - start), nullptr);
+        if (item == nullptr)
+            throw py::error_already_set();
+        PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), item);
+        start = ends[i];
+    }
+    return result;
+}
+
+py::bytes ConvertBytes(const py::buffer& data, const std::string& from, const std::string& to,
+                       const std::optional<std::string>& chinese, bool strict, bool phrases)
+{
+    const py::buffer_info info = data.request();
+    const std::string_view bytes(static_cast<const char*>(info.ptr),
+                                 static_cast<std::size_t>(info.size * info.itemsize));
+    std::string out;
+    {
+        const morvane::Options options = MakeOptions(from, to, chinese, strict, phrases);
+        py::gil_scoped_release unlocked;
+        out = morvane::Convert(bytes, options);
+    }
+    return py::bytes(out);
+}
+
+std::optional<std::string> Detect(const py::buffer& data)
+{
+    const py::buffer_info info = data.request();
+    std::string found = morvane::Detect(std::string_view(
+        static_cast<const char*>(info.ptr), static_cast<std::size_t>(info.size * info.itemsize)));
+    if (found.empty())
+        return std::nullopt;
+    return found;
+}
+
+// A conversion fed piece by piece: for files and streams of any size.
+class PyConverter {
+  public:
+    PyConverter(const std::string& from, const std::string& to,
+                const std::optional<std::string>& chinese, bool strict, bool phrases)
+        : converter_(MakeOptions(from, to, chinese, strict, phrases))
+    {
+    }
+
+    py::bytes Push(const py::buffer& data, bool last)
+    {
+        const py::buffer_info info = data.request();
+        const std::string_view piece(static_cast<const char*>(info.ptr),
+                                     static_cast<std::size_t>(info.size * info.itemsize));
+        std::string out;
+        {
+            // Taken without the interpreter's lock, so that two threads sharing a converter wait
+            // for each other instead of for the lock the other one needs back.
+            py::gil_scoped_release unlocked;
+            const std::lock_guard<std::mutex> hold(busy_);
+            converter_.Push(piece, last, out);
+        }
+        return py::bytes(out);
+    }
+
+    // Paths are read and written without the lock, the destination replaced only once whole;
+    // objects with read() and write() (binary files) go block by block.
+    void ConvertFile(const py::object& source, const py::object& destination)
+    {
+        const py::module_ os = py::module_::import("os");
+        const bool sourcePath = py::isinstance(source, os.attr("PathLike")) ||
+                                py::isinstance<py::str>(source);
+        const bool destinationPath = py::isinstance(destination, os.attr("PathLike")) ||
+                                     py::isinstance<py::str>(destination);
+        if (sourcePath && destinationPath) {
+            const std::string from = py::str(os.attr("fspath")(source));
+            const std::string to = py::str(os.attr("fspath")(destination));
+            py::gil_scoped_release unlocked;
+            const std::lock_guard<std::mutex> hold(busy_);
+            ConvertPaths(from, to);
+            return;
+        }
+        py::object file = source, target = destination;
+        if (sourcePath)
+            file = py::module_::import("builtins").attr("open")(source, "rb");
+        if (destinationPath)
+            throw py::type_error("convert_file() writes to a path only from a path; "
+                                 "give a binary file object for both or a path for both");
+        try {
+            const py::object read = file.attr("read"), write = target.attr("write");
+            for (;;) {
+                const py::bytes block = read(kFileBlock);
+                const bool last = py::len(block) == 0;
+                const py::bytes out = Push(block, last);
+                if (py::len(out) > 0)
+                    write(out);
+                if (last)
+                    break;
+            }
+        } catch (...) {
+            if (sourcePath)
+                file.attr("close")();
+            throw;
+        }
+        if (sourcePath)
+            file.attr("close")();
+    }
+
+    py::dict Loss() const
+    {
+        const morvane::LossReport& loss = converter_.loss();
+        py::dict report;
+        report["invalid"] = loss.invalid;
+        report["unmappable"] = loss.unmappable;
+        report["first_invalid"] = loss.firstInvalid < 0 ? py::object(py::none()) : py::int_(loss.firstInvalid);
+        report["first_unmappable"] =
+            loss.firstUnmappable < 0 ? py::object(py::none()) : py::int_(loss.firstUnmappable);
+        return report;
+    }
+
+  private:
+    void ConvertPaths(const std::string& from, const std::string& to)
+    {
+        std::ifstream in(from, std::ios::binary);
+        if (!in)
+            throw morvane::Error(morvane::Error::Kind::Io, from + ": cannot open");
+        // Written beside the destination and renamed over it, so a failure leaves it as it was.
+        const std::string temporary = to + ".morvane-part";
+        try {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            if (!out)
+                throw morvane::Error(morvane::Error::Kind::Io, temporary + ": cannot create");
+            converter_.Convert(in, out);
+            out.close();
+            if (!out)
+                throw morvane::Error(morvane::Error::Kind::Io, temporary + ": cannot write");
+            if (std::rename(temporary.c_str(), to.c_str()) != 0)
+                throw morvane::Error(morvane::Error::Kind::Io, to + ": cannot replace");
+        } catch (...) {
+            std::remove(temporary.c_str());
+            throw;
+        }
+    }
+
+    morvane::Converter converter_;
+    std::mutex busy_;
+};
+
+} // namespace
+
+PYBIND11_MODULE(morvane, m)
+{
+    m.doc() = "Conversion of Chinese text between encodings and between Simplified and "
+              "Traditional Chinese (OpenCC's conversions), with the interpreter's lock let go "
+              "while converting.";
+    m.attr("__version__") = morvane::Version();
+
+    static py::exception<morvane::Error> error(m, "Error", PyExc_ValueError);
+    static py::exception<morvane::Error> unknownEncoding(m, "UnknownEncodingError", error.ptr());
+    static py::exception<morvane::Error> unknownConversion(m, "UnknownConversionError", error.ptr());
+    static py::exception<morvane::Error> loss(m, "LossError", error.ptr());
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown)
+                std::rethrow_exception(thrown);
+        } catch (const morvane::Error& e) {
+            switch (e.kind()) {
+            case morvane::Error::Kind::UnknownEncoding:
+                unknownEncoding(e.what());
+                return;
+            case morvane::Error::Kind::UnknownConversion:
+                unknownConversion(e.what());
+                return;
+            case morvane::Error::Kind::Loss: {
+                loss(e.what());
+                // The offset, for a caller that wants to show or skip the bad bytes.
+                PyObject *type, *value, *trace;
+                PyErr_Fetch(&type, &value, &trace);
+                PyErr_NormalizeException(&type, &value, &trace);
+                PyObject_SetAttrString(value, "position", py::int_(e.position()).ptr());
+                PyErr_Restore(type, value, trace);
+                return;
+            }
+            case morvane::Error::Kind::Io:
+                PyErr_SetString(PyExc_OSError, e.what());
+                return;
+            }
+        }
+    });
+
+    m.def("convert", &ConvertStr, py::arg("text"), py::arg("chinese") = "s2t",
+          py::arg("phrases") = true,
+          "Converts a str (or a list of str) between Simplified and Traditional Chinese with "
+          "OpenCC's conversion of that name (s2t, t2s, s2tw, tw2s, s2twp, tw2sp, s2hk, hk2s, "
+          "t2tw, tw2t, t2hk, hk2t).");
+    m.def("convert_bytes", &ConvertBytes, py::arg("data"), py::arg("from_") = "GBK",
+          py::arg("to") = "UTF-8", py::arg("chinese") = py::none(), py::arg("strict") = false,
+          py::arg("phrases") = true,
+          "Converts bytes between encodings (names as iconv knows them, or code page numbers), "
+          "with an optional Chinese conversion on the way. strict=True raises LossError at the "
+          "first broken sequence or character the destination lacks instead of writing U+FFFD "
+          "or '?'.");
+    m.def("detect", &Detect, py::arg("data"),
+          "The encoding the bytes are most likely in (UTF-8, UTF-16LE, ..., GBK, BIG5), or None.");
+    m.def("conversions", &morvane::ConversionNames, "The names convert() takes.");
+
+    py::class_<PyConverter>(m, "Converter",
+                            "A conversion fed piece by piece; its output is that of the whole "
+                            "text at once. One converter serves many texts, one after the other.")
+        .def(py::init<const std::string&, const std::string&, const std::optional<std::string>&,
+                      bool, bool>(),
+             py::arg("from_") = "UTF-8", py::arg("to") = "UTF-8", py::arg("chinese") = py::none(),
+             py::arg("strict") = false, py::arg("phrases") = true)
+        .def("push", &PyConverter::Push, py::arg("data"), py::arg("last") = false,
+             "Converts the next piece; last=True ends the text. Returns the bytes now final.")
+        .def("finish", [](PyConverter& self) { return self.Push(py::bytes(), true); },
+             "Ends the text, returning what was held back.")
+        .def("convert_file", &PyConverter::ConvertFile, py::arg("source"), py::arg("destination"),
+             "Converts a file: two paths (the destination replaced once complete) or two binary "
+             "file objects.")
+        .def_property_readonly("loss", &PyConverter::Loss,
+                               "The losses of the current or last text: for now only strict mode's first "
+                               "loss; zeros otherwise.");
+}

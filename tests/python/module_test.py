@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
+"""The Python module `morvane`: conversions (against the command line's), errors as Python
+exceptions, streaming and files, the encoding guess, and the interpreter's lock let go while
+converting.
+
+Run by ctest with PYTHONPATH at the built module and MORVANE_BINARY at the command line."""
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import morvane
+
+BINARY = os.environ["MORVANE_BINARY"]
+
+# A text with phrases, variants and punctuation that the conversions treat differently.
+SAMPLE = "汉字头发，鼠标和软件。台湾的计算机里有个程序员在打印着“简体中文”！\n後來 裏面 着 乾隆 瞭解\n"
+
+
+def cli(data, *options):
+    env = dict(os.environ, XDG_CONFIG_HOME=tempfile.gettempdir() + "/morvane-no-config")
+    return subprocess.run([BINARY, "--no-glossary", *options], input=data, capture_output=True,
+                          check=True, env=env).stdout
+
+
+class Conversions(unittest.TestCase):
+    def test_each_conversion_agrees_with_the_command_line(self):
+        self.assertEqual(len(morvane.conversions()), 12)
+        for name in morvane.conversions():
+            with self.subTest(name):
+                expected = cli(SAMPLE.encode(), "-x", name).decode()
+                self.assertEqual(morvane.convert(SAMPLE, name), expected)
+
+    def test_table(self):
+        cases = [("汉字", "s2t", "漢字"), ("漢字", "t2s", "汉字"), ("鼠标", "s2twp", "滑鼠"),
+                 ("", "s2t", ""), ("abc", "s2t", "abc"), ("头发 😀", "s2t", "頭髮 😀")]
+        for text, name, expected in cases:
+            with self.subTest(text=text, name=name):
+                self.assertEqual(morvane.convert(text, name), expected)
+        self.assertEqual(morvane.convert("汉字"), "漢字")  # s2t by default
+
+    def test_a_list_converts_item_by_item(self):
+        texts = ["汉字", "", "头发", "a" * 10000 + "发"]
+        self.assertEqual(morvane.convert(texts, "s2t"), [morvane.convert(t, "s2t") for t in texts])
+        self.assertEqual(morvane.convert(("汉",), "s2t"), ["漢"])
+
+    def test_bytes_between_encodings(self):
+        gbk = SAMPLE.replace("😀", "").encode("gbk", errors="ignore")
+        self.assertEqual(morvane.convert_bytes(gbk), cli(gbk, "-f", "GBK"))
+        self.assertEqual(morvane.convert_bytes(gbk, "GBK", "BIG5", "s2t"),
+                         cli(gbk, "-f", "GBK", "-t", "BIG5", "-x", "s2t"))
+        self.assertEqual(morvane.convert_bytes(bytearray("汉字".encode("gbk")), from_="936",
+                                               to="950", chinese="s2t"), "漢字".encode("big5"))
+        self.assertEqual(morvane.convert_bytes(memoryview("中".encode()), "UTF-8", "UTF-16LE"),
+                         "中".encode("utf-16-le"))
+        # Not strict: what cannot pass becomes U+FFFD or '?', as on the command line.
+        self.assertEqual(morvane.convert_bytes(b"a\xffb"), "a\ufffdb".encode())
+        self.assertEqual(morvane.convert_bytes("a😀b".encode(), "UTF-8", "GBK"), b"a?b")
+
+
+class Errors(unittest.TestCase):
+    def test_strict_raises_at_the_first_loss(self):
+        cases = [(b"ab\xff", "GBK", "UTF-8", 2), ("汉😀".encode(), "UTF-8", "GBK", 3),
+                 (b"ok\xe6\xb1", "UTF-8", "UTF-8", 2)]
+        for data, source, target, position in cases:
+            with self.subTest(data=data, source=source, target=target):
+                with self.assertRaises(morvane.LossError) as raised:
+                    morvane.convert_bytes(data, source, target, strict=True)
+                self.assertEqual(raised.exception.position, position)
+                self.assertIsInstance(raised.exception, ValueError)
+
+    def test_unknown_names(self):
+        with self.assertRaises(morvane.UnknownEncodingError):
+            morvane.convert_bytes(b"a", "NO-SUCH-ENCODING")
+        with self.assertRaises(morvane.UnknownConversionError):
+            morvane.convert("a", "s2x")
+        with self.assertRaises(morvane.Error):
+            morvane.Converter(to="NO-SUCH-ENCODING")
+
+    def test_wrong_types(self):
+        with self.assertRaises(TypeError):
+            morvane.convert(b"bytes")
+        with self.assertRaises(TypeError):
+            morvane.convert(["a", 1])
+        with self.assertRaises(UnicodeEncodeError):  # a lone surrogate has no UTF-8
+            morvane.convert("a\ud800")
+
+
+class Streaming(unittest.TestCase):
+    def test_every_piece_size_gives_the_whole_text(self):
+        data = SAMPLE.encode("gb18030")
+        whole = morvane.convert_bytes(data, "GB18030", "BIG5", "s2t")
+        converter = morvane.Converter("GB18030", "BIG5", "s2t")
+        for size in range(1, 24):
+            out = b"".join(converter.push(data[i:i + size]) for i in range(0, len(data), size))
+            self.assertEqual(out + converter.finish(), whole, f"pieces of {size}")
+
+    def test_files_by_path_and_by_object(self):
+        data = SAMPLE.encode("gbk", errors="ignore") * 5000
+        expected = cli(data, "-f", "GBK", "-x", "s2tw")
+        with tempfile.TemporaryDirectory() as folder:
+            source, target = os.path.join(folder, "in.txt"), os.path.join(folder, "out.txt")
+            with open(source, "wb") as f:
+                f.write(data)
+            converter = morvane.Converter("GBK", "UTF-8", "s2tw")
+            converter.convert_file(source, target)
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), expected)
+            out = io.BytesIO()
+            with open(source, "rb") as f:
+                converter.convert_file(f, out)
+            self.assertEqual(out.getvalue(), expected)
+            self.assertEqual(converter.loss, {"invalid": 0, "unmappable": 0,
+                                              "first_invalid": None, "first_unmappable": None})
+
+    def test_a_failed_file_leaves_the_destination_as_it_was(self):
+        with tempfile.TemporaryDirectory() as folder:
+            source, target = os.path.join(folder, "in.txt"), os.path.join(folder, "out.txt")
+            with open(source, "wb") as f:
+                f.write(b"a" * 3_000_000 + b"\xff")
+            with open(target, "wb") as f:
+                f.write(b"old")
+            converter = morvane.Converter("GBK", "UTF-8", strict=True)
+            with self.assertRaises(morvane.LossError) as raised:
+                converter.convert_file(source, target)
+            self.assertEqual(raised.exception.position, 3_000_000)
+            self.assertEqual(converter.loss["first_invalid"], 3_000_000)
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), b"old")
+            self.assertEqual(sorted(os.listdir(folder)), ["in.txt", "out.txt"])
+            with self.assertRaises(OSError):
+                converter.convert_file(os.path.join(folder, "missing"), target)
+
+
+class Detection(unittest.TestCase):
+    def test_table(self):
+        cases = [("\ufeffabc".encode(), "UTF-8"), ("汉字".encode("utf-16"), "UTF-16LE"),
+                 (SAMPLE.encode(), "UTF-8"), (b"plain", "UTF-8"),
+                 ("汉字头发，简体中文。".encode("gbk") * 10, "GBK"),
+                 ("漢字頭髮，繁體中文。".encode("big5") * 10, "BIG5"), (b"\x80\xff\x80\xff", None)]
+        for data, expected in cases:
+            with self.subTest(data=data[:12]):
+                self.assertEqual(morvane.detect(data), expected)
+
+
+class LockReleased(unittest.TestCase):
+    """A second thread keeps running while a long conversion goes on in the first."""
+
+    def progress_during(self, convert):
+        stamps, stop = [], threading.Event()
+
+        def count():
+            while not stop.is_set():
+                stamps.append(time.monotonic())
+                time.sleep(0.0005)
+
+        thread = threading.Thread(target=count)
+        thread.start()
+        time.sleep(0.02)
+        start = time.monotonic()
+        convert()
+        end = time.monotonic()
+        stop.set()
+        thread.join()
+        # The interpreter hands the lock over every 5 ms; leave that much at each end.
+        margin = sys.getswitchinterval() * 2
+        self.assertGreater(end - start, 4 * margin, "the conversion was too short to tell")
+        return sum(start + margin < t < end - margin for t in stamps)
+
+    def test_each_way_of_converting_lets_the_lock_go(self):
+        text = SAMPLE * 300_000
+        data = text.encode("gb18030")
+        converter = morvane.Converter("GB18030", "UTF-8", "s2t")
+        ways = {"convert": lambda: morvane.convert(text, "s2t"),
+                "convert a list": lambda: morvane.convert([text], "s2t"),
+                "convert_bytes": lambda: morvane.convert_bytes(data, "GB18030", "UTF-8", "s2t"),
+                "Converter.push": lambda: converter.push(data, True)}
+        for name, convert in ways.items():
+            with self.subTest(name):
+                self.assertGreater(self.progress_during(convert), 5)
+
+
+if __name__ == "__main__":
+    unittest.main()
