@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "app/cli_encoding.h"
+#include "engine/loss/loss_report.h"
 #include "engine/unicode/script_converter.h"
 #include "engine/unicode/utf8.h"
 #include "lib/strict_transcoder.h"
@@ -51,7 +52,11 @@ struct Converter::Impl {
     std::unique_ptr<CliTranscoder> decoder, encoder;
     std::unique_ptr<StrictTranscoder> strictDecoder, strictEncoder;
     Utf8Checker utf8Checker; // strict mode with a UTF-8 source
-    LossReport loss;
+    Losses loss;
+    // Not strict: what the steps replaced, the first of each kind kept. The transcoders count
+    // from where they were made, so each text's offsets are taken from where it started.
+    LossReport sourceLosses{1}, outputLosses{1};
+    std::uint64_t sourceSeen = 0, convertedSeen = 0, sourceBase = 0, convertedBase = 0;
     bool ended = true; // the next piece starts a new text
     std::string decoded, converted;
 
@@ -80,6 +85,17 @@ struct Converter::Impl {
             if (!to.utf8)
                 encoder = std::make_unique<CliTranscoder>(to, false);
         }
+        sourceLosses.Clear();
+        outputLosses.Clear();
+        sourceSeen = convertedSeen = sourceBase = convertedBase = 0;
+        if (!options.strict) {
+            if (decoder)
+                decoder->CountLosses(&sourceLosses);
+            else
+                script->CountLosses(&sourceLosses);
+            if (encoder)
+                encoder->CountLosses(&outputLosses);
+        }
         if ((decoder && !decoder->ok()) || (encoder && !encoder->ok()) ||
             (strictDecoder && !strictDecoder->ok()) || (strictEncoder && !strictEncoder->ok()))
             throw Error(Error::Kind::UnknownEncoding,
@@ -89,6 +105,7 @@ struct Converter::Impl {
     void PushPiece(std::string_view piece, bool last, std::string& out)
     {
         std::string_view text = piece;
+        sourceSeen += piece.size();
         if (options.strict && from.utf8) {
             const std::int64_t bad = utf8Checker.Check(piece, last);
             if (bad >= 0)
@@ -109,10 +126,26 @@ struct Converter::Impl {
         }
         converted.clear();
         script->Push(text, last, converted);
+        convertedSeen += converted.size();
         if (encoder)
             encoder->Convert(converted, last, out);
         else if (!strictEncoder->Convert(converted, last, out))
             Lose(false, strictEncoder->failedAt());
+    }
+
+    // The counts so far of a conversion that is not strict.
+    void TakeCounts()
+    {
+        const auto first = [](const LossReport& report, LossKind kind, std::uint64_t base) {
+            for (const Loss& kept : report.Kept())
+                if (kept.kind == kind)
+                    return static_cast<std::int64_t>(kept.offset - base);
+            return std::int64_t{-1};
+        };
+        loss.invalid = sourceLosses.CountOf(LossKind::Invalid);
+        loss.firstInvalid = first(sourceLosses, LossKind::Invalid, sourceBase);
+        loss.unmappable = outputLosses.CountOf(LossKind::Unencodable);
+        loss.firstUnmappable = first(outputLosses, LossKind::Unencodable, convertedBase);
     }
 
     [[noreturn]] void Lose(bool invalid, std::int64_t position)
@@ -149,14 +182,17 @@ void Converter::Push(std::string_view piece, bool last, std::string& out)
 {
     Impl& impl = *impl_;
     if (impl.ended) {
-        // TODO(loss accounting): the command line's transcoders and the Unicode converter do not
-        // count their replacements yet; once they do, fill invalid/unmappable here from them.
-        // Until then a conversion that is not strict reports no losses.
-        impl.loss = LossReport();
+        impl.loss = Losses();
+        impl.sourceLosses.Clear();
+        impl.outputLosses.Clear();
+        impl.sourceBase = impl.sourceSeen;
+        impl.convertedBase = impl.convertedSeen;
         impl.ended = false;
     }
     try {
         impl.PushPiece(piece, last, out);
+        if (!impl.options.strict)
+            impl.TakeCounts();
     } catch (...) {
         // Half a text is held in the steps: start afresh, so that the next text is whole.
         impl.ended = true;
@@ -193,7 +229,7 @@ void Converter::Convert(std::istream& in, std::ostream& out)
     }
 }
 
-const LossReport& Converter::loss() const noexcept
+const Losses& Converter::loss() const noexcept
 {
     return impl_->loss;
 }
@@ -203,7 +239,7 @@ const Options& Converter::options() const noexcept
     return impl_->options;
 }
 
-std::string Convert(std::string_view text, const Options& options, LossReport* loss)
+std::string Convert(std::string_view text, const Options& options, Losses* loss)
 {
     // Setting up a conversion's tables costs far more than a short text: each thread keeps the
     // converters of the last few option sets it used.

@@ -749,7 +749,7 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
                            : nullptr;
     if (feed == nullptr) {
         PushHere(text, last, out);
-        pushed_ = last ? 0 : pushed_ + text.size(); // a last piece ends the text
+        pushed_ += text.size(); // offsets run on from text to text, as the steps' own do
         return;
     }
     // No key or replacement holds a line feed, so no match of any step reaches across one: the
@@ -789,7 +789,7 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
         losses->Merge(*twinLosses_);
         twinLosses_->Clear();
     }
-    pushed_ = last ? 0 : pushed_ + text.size();
+    pushed_ += text.size();
 }
 
 void ScriptConverter::PushHere(std::string_view text, bool last, std::string& out)

@@ -58,7 +58,7 @@ class ScriptConverter {
     std::unique_ptr<SideThread> side_;
     std::string twinOut_;
     std::unique_ptr<LossReport> twinLosses_;
-    std::uint64_t pushed_ = 0; // bytes given to Push so far
+    std::uint64_t pushed_ = 0; // bytes given to Push since it was made
 };
 
 } // namespace morvane

@@ -214,7 +214,7 @@ class PyConverter {
 
     py::dict Loss() const
     {
-        const morvane::LossReport& loss = converter_.loss();
+        const morvane::Losses& loss = converter_.loss();
         py::dict report;
         report["invalid"] = loss.invalid;
         report["unmappable"] = loss.unmappable;

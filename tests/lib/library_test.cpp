@@ -113,7 +113,7 @@ TEST_P(LibraryStrict, StopsAtTheFirstLossWithItsOffsetAtEveryPieceSize)
         } catch (const morvane::Error& e) {
             EXPECT_EQ(e.kind(), morvane::Error::Kind::Loss);
             EXPECT_EQ(e.position(), c.position) << "pieces of " << size;
-            const morvane::LossReport& loss = converter.loss();
+            const morvane::Losses& loss = converter.loss();
             EXPECT_EQ(c.invalid ? loss.firstInvalid : loss.firstUnmappable, c.position);
             EXPECT_EQ(c.invalid ? loss.invalid : loss.unmappable, 1u);
         }
@@ -131,6 +131,27 @@ INSTANTIATE_TEST_SUITE_P(
                     StrictCase{"MissingInGbk", "UTF-8", "GBK", kHanziUtf8 + kEmoji + "x", false, 6},
                     StrictCase{"MissingInBig5", "GBK", "BIG5", "x" + kHanziGbk, false, 1}),
     [](const testing::TestParamInfo<StrictCase>& info) { return info.param.name; });
+
+// Not strict: every loss is replaced and counted, the first of each kind at its offset from the
+// start of its own text, text after text through one converter.
+TEST(Library, OrdinaryConversionCountsWhatItReplacedTextByText)
+{
+    for (const std::string from : {"GBK", "UTF-8"}) {
+        morvane::Converter converter(MakeOptions(from, "BIG5", "", false));
+        const std::string broken = from == "GBK" ? "ab\xFF" "cd\xFF" : "ab\xE6\x41" "cd\xFF";
+        for (int round = 0; round < 2; ++round) {
+            converter.Convert(broken);
+            EXPECT_EQ(converter.loss().invalid, 2u) << from;
+            EXPECT_EQ(converter.loss().firstInvalid, 2) << from;
+            EXPECT_EQ(converter.loss().unmappable, 0u) << from;
+            // 𠮷 (U+20BB7) is in no BIG5 table: written '?', counted in the converted text.
+            converter.Convert(from == "GBK" ? std::string("abc") : std::string("ab\xF0\xA0\xAE\xB7"));
+            EXPECT_EQ(converter.loss().invalid, 0u) << from;
+            EXPECT_EQ(converter.loss().unmappable, from == "GBK" ? 0u : 1u) << from;
+            EXPECT_EQ(converter.loss().firstUnmappable, from == "GBK" ? -1 : 2) << from;
+        }
+    }
+}
 
 TEST(Library, StrictConversionWithoutLossMatchesTheOrdinaryOne)
 {

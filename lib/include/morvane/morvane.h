@@ -49,10 +49,9 @@ struct Options {
 
 // What a conversion could not carry over. Positions are byte offsets, -1 when there is none:
 // firstInvalid in the source, firstUnmappable in the UTF-8 text after the Chinese conversion
-// (the source itself when that is UTF-8 and there is no Chinese conversion). In this version
-// only strict mode fills it (the first loss, where it stopped); a conversion that is not strict
-// reports zeros until the replacing steps count what they replace.
-struct LossReport {
+// (the source itself when that is UTF-8 and there is no Chinese conversion), each counted from
+// the start of the text. Strict mode stops at the first loss, so its counts are 0 or 1.
+struct Losses {
     std::uint64_t invalid = 0;    // broken source sequences, each written as U+FFFD
     std::uint64_t unmappable = 0; // characters the destination lacks, each written as '?'
     std::int64_t firstInvalid = -1;
@@ -65,7 +64,7 @@ class MORVANE_API Error : public std::runtime_error {
     enum class Kind { UnknownEncoding, UnknownConversion, Loss, Io };
     Error(Kind kind, const std::string& message, std::int64_t position = -1);
     Kind kind() const noexcept { return kind_; }
-    // For Loss: the byte offset, as LossReport counts it; otherwise -1.
+    // For Loss: the byte offset, as Losses counts it; otherwise -1.
     std::int64_t position() const noexcept { return position_; }
 
   private:
@@ -94,7 +93,7 @@ class MORVANE_API Converter {
     void Convert(std::istream& in, std::ostream& out);
 
     // The losses of the current text, or of the last one once it has ended.
-    const LossReport& loss() const noexcept;
+    const Losses& loss() const noexcept;
     const Options& options() const noexcept;
 
   private:
@@ -104,7 +103,7 @@ class MORVANE_API Converter {
 
 // A whole text at once; loss, when given, receives the losses.
 MORVANE_API std::string Convert(std::string_view text, const Options& options,
-                                LossReport* loss = nullptr);
+                                Losses* loss = nullptr);
 
 // The names Options::chinese takes.
 MORVANE_API std::vector<std::string> ConversionNames();
