@@ -13,22 +13,23 @@
 #include "app/loss_summary.h"
 #include "engine/codepage/codepage.h"
 #include "engine/conversion.h"
+#include "engine/detect/encoding_detect.h"
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_location.h"
 #include "engine/loss/loss_report.h"
-#include "engine/detect/encoding_detect.h"
 #include "lang/lang.h"
-#include "settings/shipped_glossary_setting.h"
 #include "lang/string_ids.h"
+#include "settings/shipped_glossary_setting.h"
 
 namespace morvane {
 namespace {
 
-BatchResult Failure(int exitCode, std::string message) { return {exitCode, std::move(message)}; }
+BatchResult Failure(int exitCode, std::string message) {
+    return {exitCode, std::move(message)};
+}
 
 // The conversion a command line asks for; a file's UTF-16LE mark is decoded first.
-Conversion ConversionOf(const BatchArguments& args, const CGlossary& glossary)
-{
+Conversion ConversionOf(const BatchArguments& args, const CGlossary& glossary) {
     Conversion conversion;
     conversion.decodeUtf16Mark = true;
     conversion.glossary = args.useGlossary ? &glossary : nullptr;
@@ -56,8 +57,7 @@ Conversion ConversionOf(const BatchArguments& args, const CGlossary& glossary)
 constexpr std::size_t kCheckedPrefixBytes = 4 * 1024;
 
 // name quoted for a POSIX shell.
-std::string ShellQuoted(const std::string& name)
-{
+std::string ShellQuoted(const std::string& name) {
     std::string quoted = "'";
     for (const char c : name) {
         if (c == '\'')
@@ -68,18 +68,16 @@ std::string ShellQuoted(const std::string& name)
     return quoted + "'";
 }
 
-int CodePageOfUnicode(const std::string& name)
-{
+int CodePageOfUnicode(const std::string& name) {
     return name == "UTF-8" ? kCodePageUtf8 : name == "UTF-16LE" ? 1200 : 1201;
 }
 
 // The command that converts a source in encoding (plain) as args meant to.
-std::string CommandFor(const BatchArguments& args, const std::string& encoding)
-{
-    const std::string files = args.sourceName == args.destinationName
-                                  ? "-i " + ShellQuoted(args.sourceName)
-                                  : ShellQuoted(args.sourceName) + " -o " +
-                                        ShellQuoted(args.destinationName);
+std::string CommandFor(const BatchArguments& args, const std::string& encoding) {
+    const std::string files =
+        args.sourceName == args.destinationName
+            ? "-i " + ShellQuoted(args.sourceName)
+            : ShellQuoted(args.sourceName) + " -o " + ShellQuoted(args.destinationName);
     switch (args.mode) {
     case BatchMode::GbToBig5:
     case BatchMode::None:
@@ -97,8 +95,7 @@ std::string CommandFor(const BatchArguments& args, const std::string& encoding)
 // A source plainly in another encoding than the command says (UTF-8 given as GBK, say) is
 // refused before anything is written: converted, it would come out as garbage. Short or
 // ambiguous text passes. A UTF-16LE text with its mark passes too: the conversion decodes it.
-BatchResult CheckSourceEncoding(const BatchArguments& args, SourceFile& source)
-{
+BatchResult CheckSourceEncoding(const BatchArguments& args, SourceFile& source) {
     const int declared = args.mode == BatchMode::CodePage   ? args.sourceCodePage
                          : args.mode == BatchMode::Big5ToGb ? kCodePageBig5
                                                             : kCodePageGbk;
@@ -116,20 +113,17 @@ BatchResult CheckSourceEncoding(const BatchArguments& args, SourceFile& source)
     if (plain.empty() || CodePageOfUnicode(plain) == declared ||
         (plain == "UTF-16LE" && ByteOrderMarkLength(prefix, plain) > 0))
         return {};
-    return Failure(kExitFailure,
-                   FormatLangString(IDS_BATCH_SOURCE_IN_OTHER_ENCODING,
-                                    {args.sourceName, plain, std::to_string(declared),
-                                     CommandFor(args, plain)}));
+    return Failure(kExitFailure, FormatLangString(IDS_BATCH_SOURCE_IN_OTHER_ENCODING,
+                                                  {args.sourceName, plain, std::to_string(declared),
+                                                   CommandFor(args, plain)}));
 }
 
-bool UsesGlossary(const BatchArguments& args)
-{
+bool UsesGlossary(const BatchArguments& args) {
     return args.useGlossary && args.mode != BatchMode::CodePage;
 }
 
 // The code pages a conversion reads and writes.
-std::pair<int, int> CodePagesOf(const BatchArguments& args)
-{
+std::pair<int, int> CodePagesOf(const BatchArguments& args) {
     switch (args.mode) {
     case BatchMode::CodePage:
         return {args.sourceCodePage, args.destinationCodePage};
@@ -141,8 +135,7 @@ std::pair<int, int> CodePagesOf(const BatchArguments& args)
 }
 
 // A code page as people call it in a message.
-std::string PageName(int codePage)
-{
+std::string PageName(int codePage) {
     if (codePage == kCodePageGbk)
         return "GBK";
     if (codePage == kCodePageBig5)
@@ -151,8 +144,7 @@ std::string PageName(int codePage)
     return name != nullptr ? name : std::to_string(codePage);
 }
 
-BatchResult CheckCodePage(std::uint32_t unknownTextId, int codePage)
-{
+BatchResult CheckCodePage(std::uint32_t unknownTextId, int codePage) {
     if (IconvNameForCodePage(codePage) != nullptr)
         return {};
     return Failure(kExitUsage, FormatLangString(unknownTextId, {std::to_string(codePage)}));
@@ -160,8 +152,7 @@ BatchResult CheckCodePage(std::uint32_t unknownTextId, int codePage)
 
 } // namespace
 
-std::string UsageText()
-{
+std::string UsageText() {
     std::string text = g_helpTexts[g_nLanguage];
     std::string plain;
     plain.reserve(text.size());
@@ -171,14 +162,12 @@ std::string UsageText()
     return plain;
 }
 
-bool UsesGlossary(std::string_view arguments)
-{
+bool UsesGlossary(std::string_view arguments) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     return parsed.ok && UsesGlossary(parsed.arguments);
 }
 
-BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary)
-{
+BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary) {
     if (!UsesGlossary(args))
         return {};
     // The user's pairs over the shipped ones, unless the settings leave the shipped ones out.
@@ -201,8 +190,7 @@ BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary)
 }
 
 BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary,
-                           BatchProgress* progress)
-{
+                           BatchProgress* progress) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.ok)
         return Failure(kExitUsage, parsed.error);
@@ -210,8 +198,7 @@ BatchResult RunCommandLine(std::string_view arguments, const CGlossary& glossary
 }
 
 BatchResult RunBatch(const BatchArguments& args, const CGlossary& glossary,
-                     BatchProgress* progress)
-{
+                     BatchProgress* progress) {
     if (args.mode == BatchMode::CodePage) {
         if (BatchResult bad = CheckCodePage(IDS_BATCH_UNKNOWN_SOURCE_PAGE, args.sourceCodePage);
             bad.exitCode != 0)

@@ -13,8 +13,8 @@ class CGlossary;
 
 // Exit statuses of batch mode.
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;      // a file or conversion failure
-constexpr int kExitUsage = 2;        // a command line that cannot be used
+constexpr int kExitFailure = 1; // a file or conversion failure
+constexpr int kExitUsage = 2;   // a command line that cannot be used
 
 // What a batch run came to: its exit status and, on failure, one line saying why.
 struct BatchResult {

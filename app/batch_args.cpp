@@ -12,8 +12,7 @@
 namespace morvane {
 namespace {
 
-int DigitValue(char c, int base)
-{
+int DigitValue(char c, int base) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (base == 16 && c >= 'a' && c <= 'f')
@@ -23,14 +22,15 @@ int DigitValue(char c, int base)
     return -1;
 }
 
-ParsedCommandLine Fail(std::uint32_t textId, std::initializer_list<std::string_view> args = {})
-{
+ParsedCommandLine Fail(std::uint32_t textId, std::initializer_list<std::string_view> args = {}) {
     ParsedCommandLine result;
     result.error = FormatLangString(textId, args);
     return result;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Walks the words as one text in which a word's end separates like a blank.
 class Scanner {
@@ -53,8 +53,7 @@ class Scanner {
     std::size_t p_ = 0;
 };
 
-bool Scanner::NextNonBlank()
-{
+bool Scanner::NextNonBlank() {
     while (word_ < words_.size()) {
         p_ = SkipBlanks(Word(), p_);
         if (p_ < Word().size())
@@ -65,8 +64,7 @@ bool Scanner::NextNonBlank()
     return false;
 }
 
-bool Scanner::ReadCodePage(std::int32_t& codePage, ParsedCommandLine& failure)
-{
+bool Scanner::ReadCodePage(std::int32_t& codePage, ParsedCommandLine& failure) {
     if (!NextNonBlank())
         return true; // stays 0, which the checks after the scan refuse
     const std::size_t start = p_;
@@ -81,8 +79,7 @@ bool Scanner::ReadCodePage(std::int32_t& codePage, ParsedCommandLine& failure)
 }
 
 bool Scanner::ReadName(std::string_view switchName, bool& given, std::string& name,
-                       std::uint32_t missingId, ParsedCommandLine& failure)
-{
+                       std::uint32_t missingId, ParsedCommandLine& failure) {
     if (given) {
         failure = Fail(IDS_BATCH_REPEATED_SWITCH, {switchName});
         return false;
@@ -104,8 +101,7 @@ bool Scanner::ReadName(std::string_view switchName, bool& given, std::string& na
     return true;
 }
 
-ParsedCommandLine Scanner::Scan()
-{
+ParsedCommandLine Scanner::Scan() {
     bool anything = false;
     for (const std::string_view word : words_)
         anything = anything || !word.empty();
@@ -180,15 +176,13 @@ ParsedCommandLine Scanner::Scan()
 
 } // namespace
 
-std::size_t SkipBlanks(std::string_view text, std::size_t p)
-{
+std::size_t SkipBlanks(std::string_view text, std::size_t p) {
     while (p < text.size() && text[p] == ' ')
         ++p;
     return p;
 }
 
-std::size_t ParseNumberArg(std::string_view text, std::size_t p, std::int64_t& value)
-{
+std::size_t ParseNumberArg(std::string_view text, std::size_t p, std::int64_t& value) {
     p = SkipBlanks(text, p);
     int base = 10;
     if (p + 1 < text.size() && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X')) {
@@ -204,8 +198,7 @@ std::size_t ParseNumberArg(std::string_view text, std::size_t p, std::int64_t& v
     return p;
 }
 
-std::size_t ParseQuotedArg(std::string_view text, std::size_t p, std::string& name)
-{
+std::size_t ParseQuotedArg(std::string_view text, std::size_t p, std::string& name) {
     p = SkipBlanks(text, p);
     if (p >= text.size() || text[p] != '"')
         return p;
@@ -218,10 +211,11 @@ std::size_t ParseQuotedArg(std::string_view text, std::size_t p, std::string& na
     return close + 1;
 }
 
-ParsedCommandLine ParseCommandLine(std::string_view text) { return Scanner({text}).Scan(); }
+ParsedCommandLine ParseCommandLine(std::string_view text) {
+    return Scanner({text}).Scan();
+}
 
-ParsedCommandLine ParseCommandWords(const std::vector<std::string>& words)
-{
+ParsedCommandLine ParseCommandWords(const std::vector<std::string>& words) {
     return Scanner(std::vector<std::string_view>(words.begin(), words.end())).Scan();
 }
 

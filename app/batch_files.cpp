@@ -26,13 +26,11 @@ namespace {
 
 bool g_unnamedTemporaries = true;
 
-std::string Reason(const std::string& path, int error)
-{
+std::string Reason(const std::string& path, int error) {
     return "\"" + path + "\": " + std::strerror(error);
 }
 
-bool WriteAll(int fd, std::string_view data, int& error)
-{
+bool WriteAll(int fd, std::string_view data, int& error) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0) {
@@ -46,25 +44,24 @@ bool WriteAll(int fd, std::string_view data, int& error)
     return true;
 }
 
-std::string DirectoryOf(const std::string& path)
-{
+std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string NameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
-bool AllDigits(const std::string& text)
-{
+bool AllDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Follows a chain of symbolic links that ends in a name that does not exist yet, so the
 // new file is made where the link points. Returns path itself when it is no link.
-bool FollowLinks(std::string path, std::string& target, std::string& error)
-{
+bool FollowLinks(std::string path, std::string& target, std::string& error) {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
@@ -92,8 +89,7 @@ struct Descriptor {
 
 // True when directory, links resolved, is a process's descriptor folder in /proc
 // (/proc/<pid>/fd or /proc/<pid>/task/<tid>/fd); owner is then that process.
-bool IsDescriptorFolder(const std::string& directory, int& owner)
-{
+bool IsDescriptorFolder(const std::string& directory, int& owner) {
     if (NameOf(directory) != "fd")
         return false;
     struct statfs fs {};
@@ -111,8 +107,7 @@ bool IsDescriptorFolder(const std::string& directory, int& owner)
 // True when path, followed link by link, ends in a link of a descriptor folder of /proc: the
 // name of an open descriptor (/dev/stdout, /dev/fd/3, /proc/self/fd/1, or a link to one), which
 // resolving whole would turn into the name of whatever that descriptor has open.
-bool NamesDescriptor(const std::string& path, Descriptor& found)
-{
+bool NamesDescriptor(const std::string& path, Descriptor& found) {
     if (path == "-") {
         found = {static_cast<int>(::getpid()), -1};
         return true;
@@ -178,16 +173,19 @@ bool NamesDescriptor(const std::string& path, Descriptor& found)
     return false;
 }
 
-bool IsOurs(const Descriptor& descriptor) { return descriptor.owner == ::getpid(); }
+bool IsOurs(const Descriptor& descriptor) {
+    return descriptor.owner == ::getpid();
+}
 
 // A descriptor of this process of our own: the same open file, position and flags.
-int Duplicate(int number) { return ::fcntl(number, F_DUPFD_CLOEXEC, 3); }
+int Duplicate(int number) {
+    return ::fcntl(number, F_DUPFD_CLOEXEC, 3);
+}
 
 // Another process's descriptor for writing: the same open file where the system lets us take
 // it (pidfd_getfd), else the file opened again, at that descriptor's position or appending as
 // it does.
-int TakeDescriptor(const Descriptor& descriptor, const std::string& link)
-{
+int TakeDescriptor(const Descriptor& descriptor, const std::string& link) {
     const int process = static_cast<int>(::syscall(SYS_pidfd_open, descriptor.owner, 0));
     if (process >= 0) {
         const int taken =
@@ -217,15 +215,13 @@ int TakeDescriptor(const Descriptor& descriptor, const std::string& link)
     return fd;
 }
 
-bool MayWrite(int fd)
-{
+bool MayWrite(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 // Where a temporary copy of a descriptor's file goes: beside the file when it has a name.
-std::string FolderForCopyOf(int fd)
-{
+std::string FolderForCopyOf(int fd) {
     char link[PATH_MAX];
     const ssize_t length =
         ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
@@ -240,8 +236,7 @@ std::string FolderForCopyOf(int fd)
 
 // A short random name in directory, ".morvane-" and six letters: it fits beside a name of any
 // length.
-std::string RandomName(const std::string& directory)
-{
+std::string RandomName(const std::string& directory) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char bytes[6] = {};
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
@@ -253,8 +248,7 @@ std::string RandomName(const std::string& directory)
     return name;
 }
 
-bool IsAcl(const char* name)
-{
+bool IsAcl(const char* name) {
     return std::strcmp(name, "system.posix_acl_access") == 0 ||
            std::strcmp(name, "system.posix_acl_default") == 0;
 }
@@ -262,8 +256,7 @@ bool IsAcl(const char* name)
 // Copies the extended attributes of the file at path, ACLs among them, to fd. Attributes the
 // process may not set (trusted.*, security.*) are left out; an ACL that cannot be copied fails,
 // since the file without it could be open to more people. Returns 0 or an errno value.
-int CopyAttributes(const std::string& path, int fd)
-{
+int CopyAttributes(const std::string& path, int fd) {
     std::vector<char> names;
     while (true) {
         const ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
@@ -297,8 +290,7 @@ int CopyAttributes(const std::string& path, int fd)
 
 } // namespace
 
-void KeepStandardDescriptorsOpen()
-{
+void KeepStandardDescriptorsOpen() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
             continue;
@@ -310,14 +302,12 @@ void KeepStandardDescriptorsOpen()
     }
 }
 
-SourceFile::~SourceFile()
-{
+SourceFile::~SourceFile() {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-bool SourceFile::Open(const std::string& path, std::string& error)
-{
+bool SourceFile::Open(const std::string& path, std::string& error) {
     path_ = path;
     Descriptor descriptor;
     if (NamesDescriptor(path, descriptor) && IsOurs(descriptor))
@@ -343,21 +333,19 @@ bool SourceFile::Open(const std::string& path, std::string& error)
         const off_t at = ::lseek(fd_, 0, SEEK_CUR);
         regular_ = at >= 0;
         start_ = static_cast<std::uint64_t>(std::max<off_t>(at, 0));
-        size_ = static_cast<std::uint64_t>(info.st_size - std::min<off_t>(std::max<off_t>(at, 0),
-                                                                          info.st_size));
+        size_ = static_cast<std::uint64_t>(info.st_size -
+                                           std::min<off_t>(std::max<off_t>(at, 0), info.st_size));
     }
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
 
-bool SourceFile::IsFile(std::uint64_t device, std::uint64_t inode) const
-{
+bool SourceFile::IsFile(std::uint64_t device, std::uint64_t inode) const {
     return fd_ >= 0 && device_ == device && inode_ == inode;
 }
 
 bool SourceFile::ReadDescriptor(char* into, std::size_t maxBytes, std::size_t& got,
-                                std::string& error)
-{
+                                std::string& error) {
     // Read until the end whatever the size said: the file may change while it is read.
     while (got < maxBytes) {
         const ssize_t n = ::read(fd_, into + got, maxBytes - got);
@@ -374,8 +362,7 @@ bool SourceFile::ReadDescriptor(char* into, std::size_t maxBytes, std::size_t& g
     return true;
 }
 
-bool SourceFile::Read(std::string& block, std::size_t maxBytes, std::string& error)
-{
+bool SourceFile::Read(std::string& block, std::size_t maxBytes, std::string& error) {
     block.resize(maxBytes);
     std::size_t got = 0;
     if (peekedAt_ < peeked_.size()) {
@@ -392,8 +379,7 @@ bool SourceFile::Read(std::string& block, std::size_t maxBytes, std::string& err
 }
 
 bool SourceFile::ReadAgain(std::uint64_t offset, std::string& block, std::size_t maxBytes,
-                           std::string& error)
-{
+                           std::string& error) {
     block.resize(maxBytes);
     std::size_t got = 0;
     while (got < maxBytes) {
@@ -414,8 +400,7 @@ bool SourceFile::ReadAgain(std::uint64_t offset, std::string& block, std::size_t
 }
 
 bool SourceFile::Peek(std::string& prefix, std::size_t maxBytes, bool& complete,
-                      std::string& error)
-{
+                      std::string& error) {
     const std::size_t had = peeked_.size() - peekedAt_;
     if (had < maxBytes) {
         peeked_.erase(0, peekedAt_);
@@ -433,10 +418,11 @@ bool SourceFile::Peek(std::string& prefix, std::size_t maxBytes, bool& complete,
     return true;
 }
 
-void DestinationFile::AllowUnnamedTemporaries(bool allow) { g_unnamedTemporaries = allow; }
+void DestinationFile::AllowUnnamedTemporaries(bool allow) {
+    g_unnamedTemporaries = allow;
+}
 
-DestinationFile::~DestinationFile()
-{
+DestinationFile::~DestinationFile() {
     if (fd_ >= 0)
         ::close(fd_);
     if (out_ >= 0)
@@ -448,8 +434,7 @@ DestinationFile::~DestinationFile()
     }
 }
 
-bool DestinationFile::Open(const std::string& path, std::string& error, const SourceFile* source)
-{
+bool DestinationFile::Open(const std::string& path, std::string& error, const SourceFile* source) {
     Descriptor descriptor;
     if (NamesDescriptor(path, descriptor))
         return OpenDescriptor(path, descriptor.owner, descriptor.number, source, error);
@@ -496,12 +481,11 @@ bool DestinationFile::Open(const std::string& path, std::string& error, const So
 }
 
 bool DestinationFile::OpenDescriptor(const std::string& path, int owner, int number,
-                                     const SourceFile* source, std::string& error)
-{
+                                     const SourceFile* source, std::string& error) {
     target_ = path;
     const Descriptor descriptor{owner, number < 0 ? 1 : number}; // "-" is standard output
-    const int fd = IsOurs(descriptor) ? Duplicate(descriptor.number)
-                                      : TakeDescriptor(descriptor, path);
+    const int fd =
+        IsOurs(descriptor) ? Duplicate(descriptor.number) : TakeDescriptor(descriptor, path);
     if (fd < 0)
         return Fail(errno, error);
     struct stat info {};
@@ -519,8 +503,7 @@ bool DestinationFile::OpenDescriptor(const std::string& path, int owner, int num
     return MakeTemporary(FolderForCopyOf(fd), error);
 }
 
-bool DestinationFile::MakeTemporary(const std::string& directory, std::string& error)
-{
+bool DestinationFile::MakeTemporary(const std::string& directory, std::string& error) {
     // Unnamed, nothing is left behind whatever ends the process, and no name has to fit.
     if (g_unnamedTemporaries) {
         fd_ = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -544,8 +527,7 @@ bool DestinationFile::MakeTemporary(const std::string& directory, std::string& e
     return true;
 }
 
-bool DestinationFile::Write(std::string_view data, std::string& error)
-{
+bool DestinationFile::Write(std::string_view data, std::string& error) {
     int code = 0;
     if (!WriteAll(fd_, data, code))
         return Fail(code, error);
@@ -563,8 +545,7 @@ bool DestinationFile::Write(std::string_view data, std::string& error)
     return true;
 }
 
-bool DestinationFile::Commit(std::string& error)
-{
+bool DestinationFile::Commit(std::string& error) {
     // Once begun, putting the result in place finishes before an interruption ends the process.
     const DeferInterrupts deferred;
     bool done = false;
@@ -585,8 +566,7 @@ bool DestinationFile::Commit(std::string& error)
     return done;
 }
 
-bool DestinationFile::CommitReplacing(std::string& error)
-{
+bool DestinationFile::CommitReplacing(std::string& error) {
     if (replacing_) {
         // The owner and group where the process may give them; a set-user or set-group ID
         // never goes to another owner or group than the old file's.
@@ -638,13 +618,11 @@ bool DestinationFile::CommitReplacing(std::string& error)
     return true;
 }
 
-bool DestinationFile::CommitCopying(std::string& error)
-{
+bool DestinationFile::CommitCopying(std::string& error) {
     const off_t size = static_cast<off_t>(written_);
     if (inPlace_) {
         // Room for the whole result first, so a full disk fails before any old byte is lost.
-        if (size > 0 && ::fallocate(out_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-            errno != EOPNOTSUPP)
+        if (size > 0 && ::fallocate(out_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP)
             return Fail(errno, error);
         if (::lseek(out_, 0, SEEK_SET) != 0)
             return Fail(errno, error);
@@ -671,14 +649,12 @@ bool DestinationFile::CommitCopying(std::string& error)
     return result == 0 || Fail(errno, error);
 }
 
-bool DestinationFile::Fail(int code, std::string& error)
-{
+bool DestinationFile::Fail(int code, std::string& error) {
     error = Reason(target_, code);
     return false;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error)
-{
+bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error) {
     SourceFile file;
     if (!file.Open(path, error))
         return false;
@@ -694,8 +670,7 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::string& 
     }
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view data, std::string& error)
-{
+bool WriteFileReplacing(const std::string& path, std::string_view data, std::string& error) {
     DestinationFile file;
     return file.Open(path, error) && file.Write(data, error) && file.Commit(error);
 }

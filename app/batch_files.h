@@ -99,9 +99,9 @@ class DestinationFile {
     bool CommitCopying(std::string& error);
 
     Way way_ = Way::Direct;
-    int fd_ = -1;  // what Write writes to
-    int out_ = -1; // CopyInto: where the contents go at the end
-    bool inPlace_ = false; // CopyInto a whole file, not at a descriptor's position
+    int fd_ = -1;           // what Write writes to
+    int out_ = -1;          // CopyInto: where the contents go at the end
+    bool inPlace_ = false;  // CopyInto a whole file, not at a descriptor's position
     std::string target_;    // the file that gets the contents, links resolved
     std::string temporary_; // a temporary file's name, while it has one
     unsigned mode_ = 0;

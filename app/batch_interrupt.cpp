@@ -20,15 +20,13 @@ std::atomic<int> g_state{kFree};
 std::atomic<int> g_pending{0};
 char g_temporary[8192];
 
-[[noreturn]] void EndProcess(int signal)
-{
+[[noreturn]] void EndProcess(int signal) {
     if (g_temporary[0] != '\0')
         ::unlink(g_temporary);
     ::_exit(128 + signal);
 }
 
-void OnSignal(int signal)
-{
+void OnSignal(int signal) {
     while (true) {
         int expected = kFree;
         if (g_state.compare_exchange_strong(expected, kEnding))
@@ -48,8 +46,7 @@ bool g_installed[3];
 
 } // namespace
 
-InterruptExit::InterruptExit()
-{
+InterruptExit::InterruptExit() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_RESTART;
@@ -65,15 +62,13 @@ InterruptExit::InterruptExit()
     }
 }
 
-InterruptExit::~InterruptExit()
-{
+InterruptExit::~InterruptExit() {
     for (int i = 0; i < 3; ++i)
         if (g_installed[i])
             ::sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 
-DeferInterrupts::DeferInterrupts()
-{
+DeferInterrupts::DeferInterrupts() {
     int expected = kFree;
     while (!g_state.compare_exchange_weak(expected, kDeferring)) {
         if (expected == kEnding)
@@ -83,8 +78,7 @@ DeferInterrupts::DeferInterrupts()
     }
 }
 
-DeferInterrupts::~DeferInterrupts()
-{
+DeferInterrupts::~DeferInterrupts() {
     g_state.store(kFree);
     if (const int signal = g_pending.exchange(0); signal != 0) {
         int expected = kFree;
@@ -95,8 +89,7 @@ DeferInterrupts::~DeferInterrupts()
     }
 }
 
-void SetTemporaryToRemove(const char* path)
-{
+void SetTemporaryToRemove(const char* path) {
     if (std::strlen(path) >= sizeof g_temporary)
         return; // too long to keep: made names are short, so never met
     std::strcpy(g_temporary, path);

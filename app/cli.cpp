@@ -16,12 +16,12 @@
 #include "app/batch_files.h"
 #include "app/cli_args.h"
 #include "app/cli_encoding.h"
+#include "app/loss_summary.h"
 #include "engine/codepage/codepage.h"
+#include "engine/detect/encoding_detect.h"
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_text.h"
-#include "app/loss_summary.h"
 #include "engine/loss/loss_report.h"
-#include "engine/detect/encoding_detect.h"
 #include "engine/unicode/script_converter.h"
 #include "engine/unicode/utf8.h"
 
@@ -43,8 +43,7 @@ class Sink {
 
 class StandardOutput : public Sink {
   public:
-    bool Write(std::string_view data, std::string& error) override
-    {
+    bool Write(std::string_view data, std::string& error) override {
         while (!data.empty()) {
             const ssize_t done = ::write(STDOUT_FILENO, data.data(), data.size());
             if (done < 0) {
@@ -67,21 +66,18 @@ class StandardOutput : public Sink {
 class HeldOutput : public Sink {
   public:
     HeldOutput() : file_(std::tmpfile()) {}
-    ~HeldOutput() override
-    {
+    ~HeldOutput() override {
         if (file_ != nullptr)
             std::fclose(file_);
     }
-    bool Write(std::string_view data, std::string& error) override
-    {
+    bool Write(std::string_view data, std::string& error) override {
         if (file_ != nullptr && std::fwrite(data.data(), 1, data.size(), file_) == data.size())
             return true;
         error = std::string("temporary file: ") + std::strerror(errno);
         return false;
     }
     // Everything written, to standard output.
-    bool Release(std::string& error)
-    {
+    bool Release(std::string& error) {
         StandardOutput out;
         std::rewind(file_);
         char buffer[1 << 16];
@@ -102,8 +98,7 @@ class HeldOutput : public Sink {
 class FileSink : public Sink {
   public:
     DestinationFile file;
-    bool Write(std::string_view data, std::string& error) override
-    {
+    bool Write(std::string_view data, std::string& error) override {
         return file.Write(data, error);
     }
 };
@@ -115,8 +110,7 @@ class Pipeline {
     // characters the output lacks, at offsets of the UTF-8 text they were encoded from.
     bool Make(const CliOptions& options, const std::string& userPairs, const CliEncoding& from,
               const CliEncoding* to, LossReport* sourceLosses = nullptr,
-              LossReport* outputLosses = nullptr)
-    {
+              LossReport* outputLosses = nullptr) {
         ScriptOptions scriptOptions;
         // OpenCC's phrase lists are the phrases shipped for the Unicode conversions.
         scriptOptions.phrases = options.phrases && options.shippedGlossary;
@@ -145,8 +139,7 @@ class Pipeline {
     }
 
     // The converted text of the next block in out (emptied first).
-    void Run(std::string_view block, bool last, std::string& out)
-    {
+    void Run(std::string_view block, bool last, std::string& out) {
         out.clear();
         std::string_view text = block;
         if (decoder_) {
@@ -170,8 +163,7 @@ class Pipeline {
 };
 
 // Text through iconv at once, with the command line's replacements.
-std::string Transcode(const std::string& text, const char* encoding, bool decode)
-{
+std::string Transcode(const std::string& text, const char* encoding, bool decode) {
     CliEncoding gb18030;
     gb18030.iconvName = encoding;
     CliTranscoder transcoder(gb18030, decode);
@@ -187,11 +179,10 @@ std::string Transcode(const std::string& text, const char* encoding, bool decode
 // for *2s and *2sp, none for the variant conversions. Empty when there is no such file. A file
 // in UTF-8 (IsUtf8Glossary) goes through GB18030, which holds every character and which the
 // glossary reader steps through as it steps through GBK; its byte order mark is no character.
-bool UserPairs(const std::string& conversion, std::string& pairs, std::string& error)
-{
+bool UserPairs(const std::string& conversion, std::string& pairs, std::string& error) {
     const bool toTraditional = conversion.rfind("s2", 0) == 0;
-    const bool toSimplified = conversion.size() > 2 &&
-                              (conversion.ends_with("2s") || conversion.ends_with("2sp"));
+    const bool toSimplified =
+        conversion.size() > 2 && (conversion.ends_with("2s") || conversion.ends_with("2sp"));
     if (!toTraditional && !toSimplified)
         return true;
     const std::string path = GlossaryPath();
@@ -210,7 +201,8 @@ bool UserPairs(const std::string& conversion, std::string& pairs, std::string& e
     glossary.LoadGbkText(utf8 ? Transcode(std::string(WithoutUtf8Mark(bytes)), "GB18030", false)
                               : bytes);
     std::string text;
-    const std::uint32_t direction = toTraditional ? GLOSSARY_TO_TRADITIONAL : GLOSSARY_TO_SIMPLIFIED;
+    const std::uint32_t direction =
+        toTraditional ? GLOSSARY_TO_TRADITIONAL : GLOSSARY_TO_SIMPLIFIED;
     for (std::size_t i = 0; i < glossary.Size(); ++i) {
         const GlossaryEntry& entry = glossary.At(i);
         const std::string& key = toTraditional ? entry.simplified : entry.traditional;
@@ -231,8 +223,7 @@ bool UserPairs(const std::string& conversion, std::string& pairs, std::string& e
     return true;
 }
 
-void UsageError(const std::string& message)
-{
+void UsageError(const std::string& message) {
     std::fprintf(stderr, "morvane: %s\nTry 'morvane --help' for more information.\n",
                  message.c_str());
 }
@@ -248,8 +239,7 @@ struct InputLosses {
 // Lines and columns for the losses of one input, by reading it again: the source's own, and
 // the converted text's (made again without the encoding) for the characters the output lacks.
 void FindPositions(SourceFile& source, const CliOptions& options, const std::string& userPairs,
-                   const CliEncoding& from, InputLosses& losses)
-{
+                   const CliEncoding& from, InputLosses& losses) {
     std::string error;
     FindLossPositions(losses.source, source, from.iconvName.c_str(), error);
     if (losses.output.Kept().empty() || !source.CanReadAgain())
@@ -283,16 +273,14 @@ void FindPositions(SourceFile& source, const CliOptions& options, const std::str
     }
 }
 
-bool IsAuto(const std::string& name)
-{
+bool IsAuto(const std::string& name) {
     return name.size() == 4 && (name[0] | 0x20) == 'a' && (name[1] | 0x20) == 'u' &&
            (name[2] | 0x20) == 't' && (name[3] | 0x20) == 'o';
 }
 
 // The guesses for the start of source, which its reads then give again.
 bool Guess(SourceFile& source, std::vector<EncodingGuess>& guesses, std::string& prefix,
-           std::string& error)
-{
+           std::string& error) {
     bool complete = false;
     if (!source.Peek(prefix, kDetectPrefixBytes, complete, error))
         return false;
@@ -302,8 +290,7 @@ bool Guess(SourceFile& source, std::vector<EncodingGuess>& guesses, std::string&
 
 // The encoding to decode source from: the guess for its start. ASCII reads as UTF-8, its
 // superset; UTF-16 with a byte order mark as iconv's UTF-16, which drops the mark.
-bool AutoEncoding(SourceFile& source, CliEncoding& from, std::string& error)
-{
+bool AutoEncoding(SourceFile& source, CliEncoding& from, std::string& error) {
     std::vector<EncodingGuess> guesses;
     std::string prefix;
     if (!Guess(source, guesses, prefix, error))
@@ -322,8 +309,7 @@ bool AutoEncoding(SourceFile& source, CliEncoding& from, std::string& error)
 
 // Prints "FILE: NAME (0.97; GB18030 0.02, BIG5 0.01)" for each file. False when one could
 // not be read.
-bool DetectFiles(const std::vector<std::string>& files)
-{
+bool DetectFiles(const std::vector<std::string>& files) {
     bool ok = true;
     for (const std::string& path : files) {
         SourceFile source;
@@ -356,8 +342,7 @@ bool DetectFiles(const std::vector<std::string>& files)
 // when the reader of standard output went away).
 bool ConvertOne(const std::string& path, const CliOptions& options, const std::string& userPairs,
                 const CliEncoding& given, const CliEncoding& to, Sink& sink, InputLosses& losses,
-                std::string& error)
-{
+                std::string& error) {
     // "-" is standard input: SourceFile reads it from where it stands.
     SourceFile source;
     if (!source.Open(path, error))
@@ -390,8 +375,7 @@ bool ConvertOne(const std::string& path, const CliOptions& options, const std::s
 // Tells standard error and the report what one input lost; true when nothing was.
 bool TellLosses(const std::string& path, bool named, const CliOptions& options,
                 const CliEncoding& from, const CliEncoding& to, const InputLosses& losses,
-                std::string& report)
-{
+                std::string& report) {
     if (losses.Empty())
         return true;
     LossReport all;
@@ -399,8 +383,7 @@ bool TellLosses(const std::string& path, bool named, const CliOptions& options,
     all.Merge(losses.source);
     std::string summary = LossSummary(all, from.iconvName, to.iconvName, options.drop);
     if (named) // "morvane: a.txt: 3 characters ..."
-        for (std::size_t at = 0; (at = summary.find("morvane: ", at)) != std::string::npos;
-             at += 9)
+        for (std::size_t at = 0; (at = summary.find("morvane: ", at)) != std::string::npos; at += 9)
             summary.insert(at + 9, path + ": ");
     std::fputs(summary.c_str(), stderr);
     if (!options.report.empty()) {
@@ -410,8 +393,9 @@ bool TellLosses(const std::string& path, bool named, const CliOptions& options,
         ordered.Merge(losses.source);
         ordered.Merge(losses.output);
         std::stable_sort(ordered.Kept().begin(), ordered.Kept().end(),
-                         [](const Loss& a, const Loss& b) { return a.line < b.line ||
-                             (a.line == b.line && a.column < b.column); });
+                         [](const Loss& a, const Loss& b) {
+                             return a.line < b.line || (a.line == b.line && a.column < b.column);
+                         });
         report += LossReportText(ordered);
     }
     return false;
@@ -419,8 +403,7 @@ bool TellLosses(const std::string& path, bool named, const CliOptions& options,
 
 } // namespace
 
-std::string CliUsageText()
-{
+std::string CliUsageText() {
     std::string text =
         "Usage: morvane [OPTION...] [FILE...]\n"
         "Converts text between encodings and between Simplified and Traditional Chinese.\n"
@@ -465,8 +448,7 @@ std::string CliUsageText()
     return text + UsageText();
 }
 
-int RunCli(const std::vector<std::string>& words)
-{
+int RunCli(const std::vector<std::string>& words) {
     CliOptions options;
     std::string error;
     if (!ParseCliArguments(words, options, error)) {
@@ -503,7 +485,8 @@ int RunCli(const std::vector<std::string>& words)
     // By name alone: building a converter to check it would cost its tables twice.
     if (!options.chinese.empty() &&
         std::find(names.begin(), names.end(), options.chinese) == names.end()) {
-        UsageError("unknown conversion '" + options.chinese + "'; one of s2t, t2s, s2tw, tw2s, "
+        UsageError("unknown conversion '" + options.chinese +
+                   "'; one of s2t, t2s, s2tw, tw2s, "
                    "s2twp, tw2sp, s2hk, hk2s, t2tw, tw2t, t2hk, hk2t");
         return kExitUsage;
     }
@@ -537,8 +520,10 @@ int RunCli(const std::vector<std::string>& words)
         lost = !TellLosses(path, named, options, from, to, losses, report) || lost;
     };
     const auto strictRefusal = [&](const std::string& what) {
-        std::fprintf(stderr, "morvane: --strict: %s left as it was, since the conversion lost "
-                             "what is listed above\n", what.c_str());
+        std::fprintf(stderr,
+                     "morvane: --strict: %s left as it was, since the conversion lost "
+                     "what is listed above\n",
+                     what.c_str());
     };
     // The report is written whatever else fails; false when it cannot be.
     const auto writeReport = [&]() {

@@ -19,19 +19,17 @@ struct OptionRule {
 };
 
 constexpr OptionRule kOptions[] = {
-    {"from", 'f', Takes::Value},      {"to", 't', Takes::Value},
-    {"chinese", 'x', Takes::Value},   {"no-phrases", 0, Takes::Nothing},
+    {"from", 'f', Takes::Value},        {"to", 't', Takes::Value},
+    {"chinese", 'x', Takes::Value},     {"no-phrases", 0, Takes::Nothing},
     {"no-glossary", 0, Takes::Nothing}, {"no-shipped-glossary", 0, Takes::Nothing},
-    {"output", 'o', Takes::Value},
-    {"in-place", 'i', Takes::Nothing}, {"list", 'l', Takes::Nothing},
-    {"help", 'h', Takes::Nothing},    {"version", 'V', Takes::Nothing},
-    {"strict", 0, Takes::Nothing},    {"report", 0, Takes::Value},
-    {"drop", 'c', Takes::Nothing},
+    {"output", 'o', Takes::Value},      {"in-place", 'i', Takes::Nothing},
+    {"list", 'l', Takes::Nothing},      {"help", 'h', Takes::Nothing},
+    {"version", 'V', Takes::Nothing},   {"strict", 0, Takes::Nothing},
+    {"report", 0, Takes::Value},        {"drop", 'c', Takes::Nothing},
     {"detect", 0, Takes::Nothing},
 };
 
-void Apply(const OptionRule& rule, const std::string& value, CliOptions& options)
-{
+void Apply(const OptionRule& rule, const std::string& value, CliOptions& options) {
     const std::string_view name = rule.name;
     if (name == "from")
         options.from = value;
@@ -66,8 +64,7 @@ void Apply(const OptionRule& rule, const std::string& value, CliOptions& options
 }
 
 // The option a long name (or an unambiguous beginning of one) stands for.
-const OptionRule* FindLong(std::string_view name, std::string& error)
-{
+const OptionRule* FindLong(std::string_view name, std::string& error) {
     const OptionRule* found = nullptr;
     int candidates = 0;
     for (const OptionRule& rule : kOptions) {
@@ -89,8 +86,7 @@ const OptionRule* FindLong(std::string_view name, std::string& error)
 } // namespace
 
 bool ParseCliArguments(const std::vector<std::string>& words, CliOptions& options,
-                       std::string& error)
-{
+                       std::string& error) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--") {
@@ -103,7 +99,8 @@ bool ParseCliArguments(const std::vector<std::string>& words, CliOptions& option
         }
         if (word[1] == '-') {
             const std::size_t equals = word.find('=');
-            const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const std::string name =
+                word.substr(2, equals == std::string::npos ? equals : equals - 2);
             const OptionRule* rule = FindLong(name, error);
             if (rule == nullptr)
                 return false;

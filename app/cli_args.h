@@ -15,7 +15,7 @@ struct CliOptions {
     bool phrases = true;
     bool glossary = true;
     bool shippedGlossary = true; // false: the user's glossary without the shipped phrases
-    std::string output; // empty: standard output
+    std::string output;          // empty: standard output
     bool inPlace = false;
     bool list = false;
     bool detect = false; // name each FILE's encoding instead of converting

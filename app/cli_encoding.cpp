@@ -3,8 +3,8 @@
 #include "app/cli_encoding.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -16,15 +16,13 @@ namespace morvane {
 
 namespace {
 
-std::string Upper(std::string text)
-{
+std::string Upper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-bool IsNumber(const std::string& text)
-{
+bool IsNumber(const std::string& text) {
     if (text.empty() || text.size() > 6)
         return false;
     for (char c : text)
@@ -33,10 +31,9 @@ bool IsNumber(const std::string& text)
     return true;
 }
 
-int UnitSizeOf(const std::string& upperName)
-{
-    if (upperName.find("32") != std::string::npos && (upperName.find("UTF") == 0 ||
-                                                      upperName.find("UCS") == 0))
+int UnitSizeOf(const std::string& upperName) {
+    if (upperName.find("32") != std::string::npos &&
+        (upperName.find("UTF") == 0 || upperName.find("UCS") == 0))
         return 4;
     if (upperName.find("UCS-4") == 0 || upperName == "WCHAR_T")
         return 4;
@@ -48,8 +45,7 @@ int UnitSizeOf(const std::string& upperName)
 
 } // namespace
 
-bool FindCliEncoding(const std::string& name, CliEncoding& encoding)
-{
+bool FindCliEncoding(const std::string& name, CliEncoding& encoding) {
     std::string upper = Upper(name);
     encoding.unitSize = 0;
     if (IsNumber(name)) {
@@ -75,8 +71,7 @@ bool FindCliEncoding(const std::string& name, CliEncoding& encoding)
     return ok;
 }
 
-std::string CliEncodingList()
-{
+std::string CliEncodingList() {
     std::string text = "Code page numbers and the encodings they stand for:\n";
     std::vector<CodePageName> pages(KnownCodePages().begin(), KnownCodePages().end());
     std::sort(pages.begin(), pages.end(),
@@ -91,19 +86,15 @@ std::string CliEncodingList()
 CliTranscoder::CliTranscoder(const CliEncoding& encoding, bool decode)
     : cd_(decode ? iconv_open("UTF-8", encoding.iconvName.c_str())
                  : iconv_open(encoding.iconvName.c_str(), "UTF-8")),
-      decode_(decode), unitSize_(decode ? encoding.unitSize : 1)
-{
-}
+      decode_(decode), unitSize_(decode ? encoding.unitSize : 1) {}
 
-CliTranscoder::~CliTranscoder()
-{
+CliTranscoder::~CliTranscoder() {
     if (ok())
         iconv_close(cd_);
 }
 
 void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string& out,
-                        std::size_t& used)
-{
+                        std::size_t& used) {
     char* inPtr = const_cast<char*>(in);
     std::size_t inLeft = size;
     char buffer[16384];
@@ -159,8 +150,7 @@ void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string
     }
 }
 
-void CliTranscoder::CountLoss(std::uint64_t offset, const char* at, std::size_t length)
-{
+void CliTranscoder::CountLoss(std::uint64_t offset, const char* at, std::size_t length) {
     if (decode_) {
         losses_->Invalid(offset, {at, length});
         return;
@@ -173,8 +163,7 @@ void CliTranscoder::CountLoss(std::uint64_t offset, const char* at, std::size_t 
         losses_->Unencodable(offset, c);
 }
 
-void CliTranscoder::Convert(std::string_view text, bool last, std::string& out)
-{
+void CliTranscoder::Convert(std::string_view text, bool last, std::string& out) {
     std::size_t used = 0;
     if (carry_.empty()) {
         Run(text.data(), text.size(), last, out, used);

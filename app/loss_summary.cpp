@@ -72,8 +72,8 @@ std::string LossSummary(const LossReport& report, std::string_view from, std::st
                     (unencodable == 1 ? "character " : "characters ") + std::string(to) +
                         " cannot hold" + became) +
            KindLine(report, LossKind::Invalid,
-                    (invalid == 1 ? "sequence" : "sequences") +
-                        std::string(" not valid ") + std::string(from) + brokenBecame);
+                    (invalid == 1 ? "sequence" : "sequences") + std::string(" not valid ") +
+                        std::string(from) + brokenBecame);
 }
 
 std::string LossReportText(const LossReport& report) {

@@ -19,20 +19,17 @@
 
 namespace {
 
-bool IsHelpRequest(const std::vector<std::string>& words)
-{
+bool IsHelpRequest(const std::vector<std::string>& words) {
     return words.size() == 1 && words[0] == "/?";
 }
 
 // One line saying what was wrong, then the usage text, on standard error.
-int Fail(const morvane::BatchResult& result)
-{
+int Fail(const morvane::BatchResult& result) {
     std::fprintf(stderr, "morvane: %s\n\n%s", result.message.c_str(), morvane::UsageText().c_str());
     return result.exitCode;
 }
 
-int RunBatchMode(const std::vector<std::string>& words)
-{
+int RunBatchMode(const std::vector<std::string>& words) {
     if (IsHelpRequest(words)) {
         std::fputs(morvane::UsageText().c_str(), stdout);
         return morvane::kExitOk;
@@ -57,8 +54,7 @@ int RunBatchMode(const std::vector<std::string>& words)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Before any file is opened, so none takes the number of a closed standard descriptor.
     morvane::KeepStandardDescriptorsOpen();
     morvane::g_nLanguage = morvane::GetDefaultLanguage();

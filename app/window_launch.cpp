@@ -18,16 +18,14 @@ namespace morvane {
 
 namespace {
 
-bool IsSet(const char* name)
-{
+bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
 }
 
 // False when no window can open. A platform chosen by name (offscreen, say) decides for
 // itself whether it needs a display.
-bool MayHaveDisplay()
-{
+bool MayHaveDisplay() {
     return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 

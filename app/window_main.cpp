@@ -5,8 +5,7 @@
 #include "frame/window_mode.h"
 #include "lang/lang.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     morvane::g_nLanguage = morvane::GetDefaultLanguage();
     // The desktop knows the program as morvane, whichever file runs the window.
     QCoreApplication::setApplicationName("morvane");

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/chinese/chinese_map.h"
+#include "engine/chinese/fused_chain.h"
 #include "engine/codepage/codepage.h"
 #include "engine/codepage/codepage_stream.h"
-#include "engine/chinese/fused_chain.h"
 #include "engine/glossary/glossary.h"
 #include "engine/loss/loss_report.h"
 
@@ -88,8 +88,7 @@ std::vector<std::unique_ptr<Stage>> Steps(const Conversion& c) {
 }
 
 // The steps as one.
-std::unique_ptr<Stage> Combined(const Conversion& c)
-{
+std::unique_ptr<Stage> Combined(const Conversion& c) {
     std::vector<std::unique_ptr<Stage>> steps = Steps(c);
     if (std::any_of(steps.begin(), steps.end(), [](const auto& step) { return !step; }))
         return nullptr;
@@ -112,8 +111,7 @@ int SourceCodePage(const Conversion& c) {
 
 } // namespace
 
-std::unique_ptr<Stage> MakeConversion(const Conversion& conversion)
-{
+std::unique_ptr<Stage> MakeConversion(const Conversion& conversion) {
     std::unique_ptr<Stage> steps = Combined(conversion);
     if (!steps || !conversion.decodeUtf16Mark)
         return steps;

@@ -52,8 +52,7 @@ void PrepareGlossaryIndex(const Conversion& conversion);
 // when stopped or when a code page is unknown. The glossary must not change meanwhile.
 // With losses, counts what was replaced there, with lines and columns in the text given.
 bool ConvertWithProgress(Bytes& text, const Conversion& conversion,
-                         const std::function<bool(double)>& progress,
-                         LossReport* losses = nullptr);
+                         const std::function<bool(double)>& progress, LossReport* losses = nullptr);
 
 // The iconv name of the encoding a conversion reads text in (the one line and column count
 // characters of), for a text that starts as given.

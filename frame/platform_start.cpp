@@ -32,8 +32,7 @@ std::vector<HeldMessage> g_held;
 QtMessageHandler g_previous = nullptr;
 
 // The variables that chose the display, as "NAME=value" separated by blanks.
-std::string DisplayVariables()
-{
+std::string DisplayVariables() {
     std::string chosen;
     for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -46,8 +45,7 @@ std::string DisplayVariables()
     return chosen;
 }
 
-void HoldOrGiveUp(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
+void HoldOrGiveUp(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
         const std::string chosen = DisplayVariables();
         const std::string line = chosen.empty()
@@ -65,12 +63,15 @@ void HoldOrGiveUp(QtMsgType type, const QMessageLogContext& context, const QStri
 
 } // namespace
 
-PlatformStartGuard::PlatformStartGuard() { g_previous = qInstallMessageHandler(HoldOrGiveUp); }
+PlatformStartGuard::PlatformStartGuard() {
+    g_previous = qInstallMessageHandler(HoldOrGiveUp);
+}
 
-PlatformStartGuard::~PlatformStartGuard() { Started(); }
+PlatformStartGuard::~PlatformStartGuard() {
+    Started();
+}
 
-void PlatformStartGuard::Started()
-{
+void PlatformStartGuard::Started() {
     if (started_)
         return;
     started_ = true;

@@ -13,8 +13,7 @@
 
 using namespace morvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     // One chain per input: setting up a chain costs more than running it on a short text.
     const int chain = data.ConsumeIntegralInRange<int>(0, 3);

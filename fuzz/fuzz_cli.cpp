@@ -27,13 +27,12 @@ namespace {
 // Encodings of every shape iconv has: single bytes, double bytes, four-byte GB18030, stateful
 // and wide ones, by name and by code page number.
 constexpr const char* kEncodings[] = {
-    "UTF-8", "GBK",   "gb18030", "BIG5",  "BIG5-HKSCS", "SHIFT_JIS", "EUC-JP",   "EUC-KR",
-    "CP1252", "936",  "950",     "65001", "UTF-16LE",   "UTF-16BE",  "UTF-32",   "ISO-2022-JP",
-    "UTF-7",  "1200", "KOI8-R",  "CP949",
+    "UTF-8",  "GBK",         "gb18030", "BIG5", "BIG5-HKSCS", "SHIFT_JIS", "EUC-JP",
+    "EUC-KR", "CP1252",      "936",     "950",  "65001",      "UTF-16LE",  "UTF-16BE",
+    "UTF-32", "ISO-2022-JP", "UTF-7",   "1200", "KOI8-R",     "CP949",
 };
 
-bool IsValidUtf8(std::string_view text)
-{
+bool IsValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
@@ -46,8 +45,7 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
-std::string Describe(const CliOptions& o)
-{
+std::string Describe(const CliOptions& o) {
     std::string text = o.from + '\n' + o.to + '\n' + o.chinese + '\n' + o.output + '\n';
     text += std::to_string(o.phrases) + std::to_string(o.glossary) +
             std::to_string(o.shippedGlossary) + std::to_string(o.inPlace) + std::to_string(o.list) +
@@ -57,8 +55,7 @@ std::string Describe(const CliOptions& o)
     return text;
 }
 
-void CheckWords(const std::vector<std::string>& words)
-{
+void CheckWords(const std::vector<std::string>& words) {
     CliOptions first, second;
     std::string error;
     if (!ParseCliArguments(words, first, error)) {
@@ -77,8 +74,7 @@ void CheckWords(const std::vector<std::string>& words)
 }
 
 std::string Transcode(const CliEncoding& encoding, bool decode, std::string_view text,
-                      std::size_t a, std::size_t b)
-{
+                      std::size_t a, std::size_t b) {
     CliTranscoder transcoder(encoding, decode);
     if (!transcoder.ok())
         fuzz::Violated("an encoding found cannot be opened");
@@ -90,8 +86,7 @@ std::string Transcode(const CliEncoding& encoding, bool decode, std::string_view
 }
 
 std::string InSteps(const CliEncoding& encoding, bool decode, std::string_view text,
-                    std::size_t step)
-{
+                    std::size_t step) {
     CliTranscoder transcoder(encoding, decode);
     std::string out;
     for (std::size_t at = 0; at < text.size(); at += step)
@@ -102,8 +97,7 @@ std::string InSteps(const CliEncoding& encoding, bool decode, std::string_view t
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     const char* name = kEncodings[data.ConsumeIntegral<std::uint8_t>() % std::size(kEncodings)];
     const auto cut1 = data.ConsumeIntegral<std::uint8_t>();

@@ -15,8 +15,7 @@ namespace {
 
 // What every accepted command line has, whatever bytes it came from; a name read from a
 // string is quoted there, so it never holds a quote.
-void CheckAccepted(const ParsedCommandLine& parsed, bool fromOneString)
-{
+void CheckAccepted(const ParsedCommandLine& parsed, bool fromOneString) {
     if (!parsed.ok) {
         if (parsed.error.empty())
             fuzz::Violated("a refused command line gives no reason");
@@ -39,8 +38,7 @@ void CheckAccepted(const ParsedCommandLine& parsed, bool fromOneString)
 }
 
 // The words a program would be given: the input cut at NUL bytes.
-std::vector<std::string> Words(std::string_view data)
-{
+std::vector<std::string> Words(std::string_view data) {
     std::vector<std::string> words;
     std::size_t start = 0;
     while (start <= data.size()) {
@@ -55,8 +53,7 @@ std::vector<std::string> Words(std::string_view data)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
     const ParsedCommandLine line = ParseCommandLine(data);
     CheckAccepted(line, true);

@@ -10,8 +10,7 @@
 
 using namespace morvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size < 2)
         return 0;
     const int from = fuzz::PickCodePage(bytes[0]);

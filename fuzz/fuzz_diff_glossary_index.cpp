@@ -18,15 +18,13 @@ using namespace morvane;
 
 namespace {
 
-const std::string& Key(const GlossaryEntry& entry, std::uint32_t direction)
-{
+const std::string& Key(const GlossaryEntry& entry, std::uint32_t direction) {
     return direction == GLOSSARY_TO_TRADITIONAL ? entry.simplified : entry.traditional;
 }
 
 // The first pair in list order that has the direction and whose key starts text at position.
 const GlossaryEntry* PlainFind(const CGlossary& glossary, std::string_view text,
-                               std::size_t position, std::uint32_t direction)
-{
+                               std::size_t position, std::uint32_t direction) {
     if (position >= text.size())
         return nullptr;
     for (std::size_t i = 0; i < glossary.Size(); ++i) {
@@ -39,8 +37,7 @@ const GlossaryEntry* PlainFind(const CGlossary& glossary, std::string_view text,
 }
 
 // The replaced text by the engine's plain list walk (its reference chains use the same walk).
-Bytes PlainApply(const CGlossary& glossary, std::string_view text, std::uint32_t direction)
-{
+Bytes PlainApply(const CGlossary& glossary, std::string_view text, std::uint32_t direction) {
     Bytes out;
     for (const GlossarySegment& segment : GlossarySegments(glossary, text, direction))
         out += segment.bytes;
@@ -49,8 +46,7 @@ Bytes PlainApply(const CGlossary& glossary, std::string_view text, std::uint32_t
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     CGlossary glossary;
     glossary.LoadText(data.ConsumeRandomLengthString());
@@ -75,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const std::string_view whole = text;
         const std::size_t cut = text.empty() ? 0 : split % (text.size() + 1);
         Bytes pieces;
-        const std::size_t used = glossary.ApplyPrefix(whole.substr(0, cut), false, direction, pieces);
+        const std::size_t used =
+            glossary.ApplyPrefix(whole.substr(0, cut), false, direction, pieces);
         if (used > cut)
             fuzz::Violated("ApplyPrefix used more than it was given");
         glossary.ApplyPrefix(whole.substr(used), true, direction, pieces);

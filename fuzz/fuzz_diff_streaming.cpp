@@ -16,8 +16,7 @@
 
 using namespace morvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     Conversion conversion;
     conversion.kind = static_cast<ConversionKind>(data.ConsumeIntegralInRange<int>(0, 4));

@@ -10,8 +10,7 @@
 
 using namespace morvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(bytes), size);
     CGlossary glossary;
     glossary.LoadText(file);

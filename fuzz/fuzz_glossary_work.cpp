@@ -2,10 +2,9 @@
 // The glossary walks' work per byte: a glossary and a piece of text repeated to 32 KiB, through
 // the fused walk of /B /T, the walk with the mapping alone and the plain replacement, each in
 // two pieces. Fails when a case takes more steps (counted by the engine in fuzz builds, see
-// engine/glossary/work_counter.h) than a fixed number per byte of text and output: whatever the glossary,
-// the walks stay linear in the text.
-// Input: a glossary file's bytes (up to a lone backslash), then the piece; its last byte picks
-// the direction and where the text is cut.
+// engine/glossary/work_counter.h) than a fixed number per byte of text and output: whatever the
+// glossary, the walks stay linear in the text. Input: a glossary file's bytes (up to a lone
+// backslash), then the piece; its last byte picks the direction and where the text is cut.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -15,8 +14,8 @@
 #include "engine/chinese/chinese_map.h"
 #include "engine/chinese/fused_chain.h"
 #include "engine/glossary/glossary.h"
-#include "engine/streaming/stage.h"
 #include "engine/glossary/work_counter.h"
+#include "engine/streaming/stage.h"
 #include "fuzz_support.h"
 
 using namespace morvane;
@@ -33,8 +32,7 @@ namespace {
 constexpr std::uint64_t kStepsPerByte = 192;
 constexpr std::uint64_t kFixedSteps = 1 << 16;
 
-void Check(const char* walk, std::size_t bytes)
-{
+void Check(const char* walk, std::size_t bytes) {
     const std::uint64_t steps = g_glossaryWork.exchange(0);
     const std::uint64_t budget = kStepsPerByte * bytes + kFixedSteps;
     if (steps > budget) {
@@ -46,8 +44,7 @@ void Check(const char* walk, std::size_t bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     CGlossary glossary;
     const std::string file = data.ConsumeRandomLengthString(1 << 16);

@@ -26,8 +26,7 @@ using namespace morvane;
 
 namespace {
 
-bool IsValidUtf8(std::string_view text)
-{
+bool IsValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
@@ -41,8 +40,7 @@ bool IsValidUtf8(std::string_view text)
 }
 
 std::unique_ptr<ScriptConverter> MakeNew(const std::string& name, bool phrases,
-                                         const std::string& pairs)
-{
+                                         const std::string& pairs) {
     ScriptOptions options;
     options.phrases = phrases;
     options.userPairs = pairs;
@@ -56,8 +54,7 @@ std::unique_ptr<ScriptConverter> MakeNew(const std::string& name, bool phrases,
 // for the next input that asks for the same, as mutations of the text alone do; and one
 // converter serves every check, since after its last piece it starts afresh (as repeated use
 // of Convert needs).
-ScriptConverter& Make(const std::string& name, bool phrases, const std::string& pairs)
-{
+ScriptConverter& Make(const std::string& name, bool phrases, const std::string& pairs) {
     static std::string lastKey;
     static std::unique_ptr<ScriptConverter> last;
     std::string key = name + '\0' + (phrases ? '1' : '0') + pairs;
@@ -69,8 +66,7 @@ ScriptConverter& Make(const std::string& name, bool phrases, const std::string& 
 }
 
 // The same conversion without user pairs, kept for each name.
-ScriptConverter& MakePlain(const std::string& name, bool phrases)
-{
+ScriptConverter& MakePlain(const std::string& name, bool phrases) {
     static std::map<std::string, std::unique_ptr<ScriptConverter>> made;
     std::unique_ptr<ScriptConverter>& converter = made[name + (phrases ? "+" : "-")];
     if (!converter)
@@ -79,8 +75,7 @@ ScriptConverter& MakePlain(const std::string& name, bool phrases)
 }
 
 // The text pushed in pieces of step bytes, or cut at the given places.
-std::string Pieces(ScriptConverter& converter, std::string_view text, std::size_t step)
-{
+std::string Pieces(ScriptConverter& converter, std::string_view text, std::size_t step) {
     std::string out;
     for (std::size_t at = 0; at < text.size(); at += step)
         converter.Push(text.substr(at, step), false, out);
@@ -88,16 +83,14 @@ std::string Pieces(ScriptConverter& converter, std::string_view text, std::size_
     return out;
 }
 
-double ThreadSeconds()
-{
-    timespec now {};
+double ThreadSeconds() {
+    timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The shortest of three runs: load from elsewhere only ever adds time.
-template <class Work> double Seconds(const Work& work)
-{
+template <class Work> double Seconds(const Work& work) {
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         const double start = ThreadSeconds();
@@ -109,8 +102,7 @@ template <class Work> double Seconds(const Work& work)
 
 // A bound far above what noise gives and far below what work that grows with the text or
 // with a key's length gives on these sizes.
-void CheckTimes(const char* what, double time, double reference)
-{
+void CheckTimes(const char* what, double time, double reference) {
     constexpr double kFactor = 24;
     constexpr double kSlack = 0.02;
     if (time > kFactor * reference + kSlack) {
@@ -121,13 +113,13 @@ void CheckTimes(const char* what, double time, double reference)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     const std::vector<std::string>& names = ScriptConversionNames();
     const auto pick = data.ConsumeIntegral<std::uint8_t>();
-    const std::string name = pick % (names.size() + 1) == names.size() ? std::string()
-                                                                        : names[pick % (names.size() + 1)];
+    const std::string name = pick % (names.size() + 1) == names.size()
+                                 ? std::string()
+                                 : names[pick % (names.size() + 1)];
     const auto switches = data.ConsumeIntegral<std::uint8_t>();
     const bool phrases = (switches & 1) != 0;
     // Timing takes a dozen conversions of 32 KiB and more: one input in four.

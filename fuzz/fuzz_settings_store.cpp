@@ -12,21 +12,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/settings_store.h"
 #include "fuzz_support.h"
+#include "settings/settings_store.h"
 
 using namespace morvane;
 
 namespace {
 
 // The names the program stores, a name the file may hold in another case, and one of ours.
-const char* const kNames[] = {"mode", "GBTAB", "Language", "WindowPlacement", "left", "Mode",
-                              "fuzz"};
+const char* const kNames[] = {"mode", "GBTAB", "Language", "WindowPlacement",
+                              "left", "Mode",  "fuzz"};
 
 std::string g_file;
 
-void WriteSettingsFile(const std::uint8_t* bytes, std::size_t size)
-{
+void WriteSettingsFile(const std::uint8_t* bytes, std::size_t size) {
     const int fd = ::open(g_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || ::write(fd, bytes, size) != static_cast<ssize_t>(size) || ::close(fd) != 0)
         fuzz::Violated("cannot write the settings file");
@@ -38,8 +37,7 @@ void WriteSettingsFile(const std::uint8_t* bytes, std::size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static char base[] = "/dev/shm/morvane-fuzz-settings-XXXXXX";
     if (::mkdtemp(base) == nullptr) {
         std::strcpy(base, "/tmp/morvane-fuzz-settings-XXXXXX");
@@ -54,8 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     WriteSettingsFile(bytes, size);
 
     // Each name at two sizes; a read that fails leaves the buffer alone.

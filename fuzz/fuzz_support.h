@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +18,7 @@ namespace morvane::fuzz {
 // code page can have, so a page added to its table is fuzzed without touching this file.
 // A page whose converter the C library lacks is left out here (tests/faults checks that every
 // listed page can be set up), so it does not stop every run at its first input.
-inline const std::vector<int>& KnownCodePages()
-{
+inline const std::vector<int>& KnownCodePages() {
     static const std::vector<int> pages = [] {
         std::vector<int> found;
         for (int number = 0; number <= 65535; ++number) {
@@ -34,15 +33,13 @@ inline const std::vector<int>& KnownCodePages()
 }
 
 // The known code page that one input byte stands for.
-inline int PickCodePage(std::uint8_t byte)
-{
+inline int PickCodePage(std::uint8_t byte) {
     const std::vector<int>& pages = KnownCodePages();
     return pages[byte % pages.size()];
 }
 
 // Ends the run with a report that libFuzzer keeps as a crash, input saved.
-[[noreturn]] inline void Mismatch(const char* what, std::string_view a, std::string_view b)
-{
+[[noreturn]] inline void Mismatch(const char* what, std::string_view a, std::string_view b) {
     std::fprintf(stderr, "MISMATCH: %s\n  first  (%zu bytes)\n  second (%zu bytes)\n", what,
                  a.size(), b.size());
     for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
@@ -54,14 +51,12 @@ inline int PickCodePage(std::uint8_t byte)
     std::abort();
 }
 
-inline void ExpectSame(const char* what, std::string_view a, std::string_view b)
-{
+inline void ExpectSame(const char* what, std::string_view a, std::string_view b) {
     if (a != b)
         Mismatch(what, a, b);
 }
 
-[[noreturn]] inline void Violated(const char* what)
-{
+[[noreturn]] inline void Violated(const char* what) {
     std::fprintf(stderr, "VIOLATED: %s\n", what);
     std::abort();
 }

@@ -20,8 +20,8 @@ namespace {
 // tables always answer, so a resource text showing up in the interface means a table lost
 // its row.
 constexpr LangEntry kResourceStrings[] = {
-    {IDR_MAINFRAME, "X"},        {IDS_APP_TITLE, "X"},        {IDS_MENU_FILE, "X"},
-    {IDS_MENU_VIEW, "X"},        {IDS_MENU_HELP, "X"},        {IDS_OVERWRITE_PROMPT, "X"},
+    {IDR_MAINFRAME, "X"},        {IDS_APP_TITLE, "X"}, {IDS_MENU_FILE, "X"},
+    {IDS_MENU_VIEW, "X"},        {IDS_MENU_HELP, "X"}, {IDS_OVERWRITE_PROMPT, "X"},
     {IDS_NO_MATCHING_FONT, "X"},
 };
 
@@ -62,9 +62,13 @@ int GetDefaultLanguage() {
     return kLangEnglish;
 }
 
-const char* GetLangString(std::uint32_t nID) { return FindInCurrent(g_stringTables, nID); }
+const char* GetLangString(std::uint32_t nID) {
+    return FindInCurrent(g_stringTables, nID);
+}
 
-const char* GetLangMenuString(std::uint32_t nID) { return FindInCurrent(g_menuTables, nID); }
+const char* GetLangMenuString(std::uint32_t nID) {
+    return FindInCurrent(g_menuTables, nID);
+}
 
 std::string FormatLangString(std::uint32_t nID, std::initializer_list<std::string_view> args) {
     const char* pszText = GetLangString(nID);

@@ -83,7 +83,8 @@ constexpr LangEntry kStringsEnglish[] = {
     {IDS_BATCH_NO_SOURCE, "/S needs the source file name in double quotes"},
     {IDS_BATCH_NO_DESTINATION, "/D needs the destination file name in double quotes"},
     {IDS_BATCH_CODE_PAGES_MISSING, "/X needs two code page numbers, such as /X 936 950"},
-    {IDS_BATCH_CODE_PAGE_TOO_LARGE, "/X: code page number %s is out of range (the largest is 65535)"},
+    {IDS_BATCH_CODE_PAGE_TOO_LARGE,
+     "/X: code page number %s is out of range (the largest is 65535)"},
     {IDS_BATCH_UNKNOWN_SOURCE_PAGE, "/X: unknown source code page %s"},
     {IDS_BATCH_UNKNOWN_DESTINATION_PAGE, "/X: unknown destination code page %s"},
     {IDS_BATCH_ICONV_CANNOT_CONVERT, "/X: iconv cannot convert from code page %s to %s"},
@@ -95,19 +96,28 @@ constexpr LangEntry kStringsEnglish[] = {
     {IDS_DISPLAY_UNREACHABLE,
      "cannot open the window: the display cannot be reached (%s); for batch mode, see "
      "morvane --help"},
-    {IDS_SAVE_LEFT_PANE, "The text in the left pane has changed since it was opened or saved. Save it?"},
-    {IDS_SAVE_RIGHT_PANE, "The text in the right pane has changed since it was opened or saved. Save it?"},
+    {IDS_SAVE_LEFT_PANE,
+     "The text in the left pane has changed since it was opened or saved. Save it?"},
+    {IDS_SAVE_RIGHT_PANE,
+     "The text in the right pane has changed since it was opened or saved. Save it?"},
     {IDS_SAVE_GLOSSARY_CHANGES, "The glossary has changed since it was loaded or saved. Save it?"},
-    {IDS_TIP_GB_BIG5_RIGHT, "Convert the left pane into the right one: the glossary (when it is on), the Simplified-to-Traditional mapping, then GBK to BIG5"},
-    {IDS_TIP_GB_BIG5_LEFT, "Convert the right pane into the left one: BIG5 to GBK, the Traditional-to-Simplified mapping, then the glossary (when it is on)"},
-    {IDS_TIP_GBK_RIGHT, "Convert the left pane into the right one: the glossary (when it is on), then the Simplified-to-Traditional mapping, both in GBK"},
-    {IDS_TIP_GBK_LEFT, "Convert the right pane into the left one: the Traditional-to-Simplified mapping, then the glossary (when it is on), both in GBK"},
-    {IDS_TIP_CODE_RIGHT, "Convert the left pane's text from its code page into the right pane's code page"},
-    {IDS_TIP_CODE_LEFT, "Convert the right pane's text from its code page into the left pane's code page"},
+    {IDS_TIP_GB_BIG5_RIGHT, "Convert the left pane into the right one: the glossary (when it is "
+                            "on), the Simplified-to-Traditional mapping, then GBK to BIG5"},
+    {IDS_TIP_GB_BIG5_LEFT, "Convert the right pane into the left one: BIG5 to GBK, the "
+                           "Traditional-to-Simplified mapping, then the glossary (when it is on)"},
+    {IDS_TIP_GBK_RIGHT, "Convert the left pane into the right one: the glossary (when it is on), "
+                        "then the Simplified-to-Traditional mapping, both in GBK"},
+    {IDS_TIP_GBK_LEFT, "Convert the right pane into the left one: the Traditional-to-Simplified "
+                       "mapping, then the glossary (when it is on), both in GBK"},
+    {IDS_TIP_CODE_RIGHT,
+     "Convert the left pane's text from its code page into the right pane's code page"},
+    {IDS_TIP_CODE_LEFT,
+     "Convert the right pane's text from its code page into the left pane's code page"},
     {IDS_CHOOSE_CODE_PAGE, "Choose a code page in the list above this pane first."},
     {IDS_TIP_SWAP, "Swap the texts of the two panes"},
     {IDS_TIP_COPY, "Copy the result (the pane last converted into) to the clipboard"},
-    {IDS_REVIEW_COUNT, "%d characters to review: click one or press Alt+Down for its other forms, F8 for the next"},
+    {IDS_REVIEW_COUNT,
+     "%d characters to review: click one or press Alt+Down for its other forms, F8 for the next"},
     {IDS_REVIEW_ADD_TO_GLOSSARY, "Add to glossary..."},
     {IDS_REVIEW_ADD_TITLE, "Add to glossary"},
     {IDS_REVIEW_ADD_BEFORE, "Characters before:"},
@@ -193,16 +203,20 @@ constexpr LangEntry kStringsSimplified[] = {
     {IDS_BATCH_CANNOT_READ_SOURCE, "无法读取源文件 %s"},
     {IDS_BATCH_CANNOT_WRITE_DESTINATION, "无法写入目标文件 %s"},
     {IDS_BATCH_CANNOT_READ_GLOSSARY, "无法读取简繁词汇对照表文件 %s"},
-    {IDS_NO_DISPLAY,
-     "无法打开窗口：没有显示器（未设置 DISPLAY 和 WAYLAND_DISPLAY）；命令行用法请见 morvane --help"},
+    {IDS_NO_DISPLAY, "无法打开窗口：没有显示器（未设置 DISPLAY 和 "
+                     "WAYLAND_DISPLAY）；命令行用法请见 morvane --help"},
     {IDS_DISPLAY_UNREACHABLE, "无法打开窗口：无法连接显示器（%s）；命令行用法请见 morvane --help"},
     {IDS_SAVE_LEFT_PANE, "左窗格的文本自打开或保存以来已更改。要保存吗？"},
     {IDS_SAVE_RIGHT_PANE, "右窗格的文本自打开或保存以来已更改。要保存吗？"},
     {IDS_SAVE_GLOSSARY_CHANGES, "词汇对照表自载入或保存以来已更改。要保存吗？"},
-    {IDS_TIP_GB_BIG5_RIGHT, "把左窗格转换到右窗格：词汇对照表（启用时）、简体到繁体的映射，再从 GBK 到 BIG5"},
-    {IDS_TIP_GB_BIG5_LEFT, "把右窗格转换到左窗格：从 BIG5 到 GBK、繁体到简体的映射，再用词汇对照表（启用时）"},
-    {IDS_TIP_GBK_RIGHT, "把左窗格转换到右窗格：词汇对照表（启用时），再做简体到繁体的映射，两边都是 GBK"},
-    {IDS_TIP_GBK_LEFT, "把右窗格转换到左窗格：繁体到简体的映射，再用词汇对照表（启用时），两边都是 GBK"},
+    {IDS_TIP_GB_BIG5_RIGHT,
+     "把左窗格转换到右窗格：词汇对照表（启用时）、简体到繁体的映射，再从 GBK 到 BIG5"},
+    {IDS_TIP_GB_BIG5_LEFT,
+     "把右窗格转换到左窗格：从 BIG5 到 GBK、繁体到简体的映射，再用词汇对照表（启用时）"},
+    {IDS_TIP_GBK_RIGHT,
+     "把左窗格转换到右窗格：词汇对照表（启用时），再做简体到繁体的映射，两边都是 GBK"},
+    {IDS_TIP_GBK_LEFT,
+     "把右窗格转换到左窗格：繁体到简体的映射，再用词汇对照表（启用时），两边都是 GBK"},
     {IDS_TIP_CODE_RIGHT, "把左窗格的文本从它的代码页转换为右窗格的代码页"},
     {IDS_TIP_CODE_LEFT, "把右窗格的文本从它的代码页转换为左窗格的代码页"},
     {IDS_CHOOSE_CODE_PAGE, "请先在此窗格上方的列表中选择代码页。"},
@@ -218,7 +232,8 @@ constexpr LangEntry kStringsSimplified[] = {
     {IDS_FIND_PREVIOUS, "上一个"},
     {IDS_FIND_NOT_FOUND, "未找到"},
     {IDS_REVIEW_NOT_ADDED, "未加入该词对：无法保存词汇对照表。"},
-    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING, "%s 看来是 %s 编码，而不是代码页 %s；未写入任何内容。请这样转换：%s"},
+    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING,
+     "%s 看来是 %s 编码，而不是代码页 %s；未写入任何内容。请这样转换：%s"},
     {IDS_OPEN_CONVERTED_FROM,
      "该文件是 %s 编码，不是本窗格的代码页 %s。已转换；本窗格无法容纳的 %s 个字符变成了“?”。\n\n"
      "改为载入未经转换的原始字节吗？"},
@@ -293,16 +308,20 @@ constexpr LangEntry kStringsTraditional[] = {
     {IDS_BATCH_CANNOT_READ_SOURCE, "無法讀取源檔案 %s"},
     {IDS_BATCH_CANNOT_WRITE_DESTINATION, "無法寫入目標檔案 %s"},
     {IDS_BATCH_CANNOT_READ_GLOSSARY, "無法讀取簡繁詞彙對照表檔案 %s"},
-    {IDS_NO_DISPLAY,
-     "無法開啟視窗：沒有顯示器（未設定 DISPLAY 和 WAYLAND_DISPLAY）；指令行用法請見 morvane --help"},
+    {IDS_NO_DISPLAY, "無法開啟視窗：沒有顯示器（未設定 DISPLAY 和 "
+                     "WAYLAND_DISPLAY）；指令行用法請見 morvane --help"},
     {IDS_DISPLAY_UNREACHABLE, "無法開啟視窗：無法連線顯示器（%s）；指令行用法請見 morvane --help"},
     {IDS_SAVE_LEFT_PANE, "左窗格的文字自開啟或儲存以來已變更。要儲存嗎？"},
     {IDS_SAVE_RIGHT_PANE, "右窗格的文字自開啟或儲存以來已變更。要儲存嗎？"},
     {IDS_SAVE_GLOSSARY_CHANGES, "詞彙對照表自載入或儲存以來已變更。要儲存嗎？"},
-    {IDS_TIP_GB_BIG5_RIGHT, "把左窗格轉換到右窗格：詞彙對照表（啟用時）、簡體到繁體的對應，再從 GBK 到 BIG5"},
-    {IDS_TIP_GB_BIG5_LEFT, "把右窗格轉換到左窗格：從 BIG5 到 GBK、繁體到簡體的對應，再用詞彙對照表（啟用時）"},
-    {IDS_TIP_GBK_RIGHT, "把左窗格轉換到右窗格：詞彙對照表（啟用時），再做簡體到繁體的對應，兩邊都是 GBK"},
-    {IDS_TIP_GBK_LEFT, "把右窗格轉換到左窗格：繁體到簡體的對應，再用詞彙對照表（啟用時），兩邊都是 GBK"},
+    {IDS_TIP_GB_BIG5_RIGHT,
+     "把左窗格轉換到右窗格：詞彙對照表（啟用時）、簡體到繁體的對應，再從 GBK 到 BIG5"},
+    {IDS_TIP_GB_BIG5_LEFT,
+     "把右窗格轉換到左窗格：從 BIG5 到 GBK、繁體到簡體的對應，再用詞彙對照表（啟用時）"},
+    {IDS_TIP_GBK_RIGHT,
+     "把左窗格轉換到右窗格：詞彙對照表（啟用時），再做簡體到繁體的對應，兩邊都是 GBK"},
+    {IDS_TIP_GBK_LEFT,
+     "把右窗格轉換到左窗格：繁體到簡體的對應，再用詞彙對照表（啟用時），兩邊都是 GBK"},
     {IDS_TIP_CODE_RIGHT, "把左窗格的文字從它的字碼頁轉換為右窗格的字碼頁"},
     {IDS_TIP_CODE_LEFT, "把右窗格的文字從它的字碼頁轉換為左窗格的字碼頁"},
     {IDS_CHOOSE_CODE_PAGE, "請先在此窗格上方的清單中選擇字碼頁。"},
@@ -318,7 +337,8 @@ constexpr LangEntry kStringsTraditional[] = {
     {IDS_FIND_PREVIOUS, "上一個"},
     {IDS_FIND_NOT_FOUND, "找不到"},
     {IDS_REVIEW_NOT_ADDED, "未加入該詞對：無法儲存詞彙對照表。"},
-    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING, "%s 看來是 %s 編碼，而不是字碼頁 %s；未寫入任何內容。請這樣轉換：%s"},
+    {IDS_BATCH_SOURCE_IN_OTHER_ENCODING,
+     "%s 看來是 %s 編碼，而不是字碼頁 %s；未寫入任何內容。請這樣轉換：%s"},
     {IDS_OPEN_CONVERTED_FROM,
      "該檔案是 %s 編碼，不是本窗格的字碼頁 %s。已轉換；本窗格無法容納的 %s 個字元變成了「?」。\n\n"
      "改為載入未經轉換的原始位元組嗎？"},
@@ -393,53 +413,51 @@ constexpr char kHelpEnglish[] =
     "BIG5 to GB\r\n"
     "morvane /G /S \"big5.txt\" /D \"gb2312.txt\" \r\n";
 
-constexpr char kHelpSimplified[] =
-    "Morvane v2.2\r\n"
-    "→在不同字符集间转换编码\r\n"
-    "→查看编辑多国语言文本\r\n"
-    "→简繁转换\r\n"
-    "\r\n"
-    "功能简介：\r\n"
-    "1、编码转换功能在不同字符集间转换编码(Code1-unicode-Code2)\r\n"
-    "2、简繁转换功能(GBK简体-GBK繁体-unicode-BIG5)\r\n"
-    "3、命令行使用方法：\r\n"
-    "[/X sCodePage dCodePage ] 编码转换\r\n"
-    "[/B] 简体中文转繁体中文\r\n"
-    "[/G] 繁体中文转简体中文\r\n"
-    "[/T] 使用简繁词汇对照表\r\n"
-    "[/S \"文件名\"] 源文件\r\n"
-    "[/D \"文件名\"] 目标文件\r\n"
-    "例如：\r\n"
-    "简体中文转换为日文\r\n"
-    "morvane /X 936 932 /S \"chinese.txt\" /D \"japanese.txt\" \r\n"
-    "简体中文转繁体中文并使用简繁词汇对照表\r\n"
-    "morvane /B /T /S \"gb2312.txt\" /D \"big5.txt\" \r\n"
-    "繁体中文转简体中文\r\n"
-    "morvane /G /S \"big5.txt\" /D \"gb2312.txt\" \r\n";
+constexpr char kHelpSimplified[] = "Morvane v2.2\r\n"
+                                   "→在不同字符集间转换编码\r\n"
+                                   "→查看编辑多国语言文本\r\n"
+                                   "→简繁转换\r\n"
+                                   "\r\n"
+                                   "功能简介：\r\n"
+                                   "1、编码转换功能在不同字符集间转换编码(Code1-unicode-Code2)\r\n"
+                                   "2、简繁转换功能(GBK简体-GBK繁体-unicode-BIG5)\r\n"
+                                   "3、命令行使用方法：\r\n"
+                                   "[/X sCodePage dCodePage ] 编码转换\r\n"
+                                   "[/B] 简体中文转繁体中文\r\n"
+                                   "[/G] 繁体中文转简体中文\r\n"
+                                   "[/T] 使用简繁词汇对照表\r\n"
+                                   "[/S \"文件名\"] 源文件\r\n"
+                                   "[/D \"文件名\"] 目标文件\r\n"
+                                   "例如：\r\n"
+                                   "简体中文转换为日文\r\n"
+                                   "morvane /X 936 932 /S \"chinese.txt\" /D \"japanese.txt\" \r\n"
+                                   "简体中文转繁体中文并使用简繁词汇对照表\r\n"
+                                   "morvane /B /T /S \"gb2312.txt\" /D \"big5.txt\" \r\n"
+                                   "繁体中文转简体中文\r\n"
+                                   "morvane /G /S \"big5.txt\" /D \"gb2312.txt\" \r\n";
 
-constexpr char kHelpTraditional[] =
-    "Morvane v2.2\r\n"
-    "→在不同字元集間轉換編碼\r\n"
-    "→檢視編輯多國語言文字\r\n"
-    "→簡繁轉換\r\n"
-    "\r\n"
-    "功能簡介：\r\n"
-    "1、編碼轉換功能在不同字元集間轉換編碼(Code1-unicode-Code2)\r\n"
-    "2、簡繁轉換功能(GBK簡體-GBK繁體-unicode-BIG5)\r\n"
-    "3、指令行使用方法：\r\n"
-    "[/X sCodePage dCodePage ] 編碼轉換\r\n"
-    "[/B] 簡體中文轉繁體中文\r\n"
-    "[/G] 繁體中文轉簡體中文\r\n"
-    "[/T] 使用簡繁詞彙對照表\r\n"
-    "[/S \"檔名\"] 源檔案\r\n"
-    "[/D \"檔名\"] 目標檔案\r\n"
-    "例如：\r\n"
-    "簡體中文轉換為日文\r\n"
-    "morvane /X 936 932 /S \"chinese.txt\" /D \"japanese.txt\" \r\n"
-    "簡體中文轉繁體中文並使用簡繁詞彙對照表\r\n"
-    "morvane /B /T /S \"gb2312.txt\" /D \"big5.txt\" \r\n"
-    "繁體中文轉簡體中文\r\n"
-    "morvane /G /S \"big5.txt\" /D \"gb2312.txt\" \r\n";
+constexpr char kHelpTraditional[] = "Morvane v2.2\r\n"
+                                    "→在不同字元集間轉換編碼\r\n"
+                                    "→檢視編輯多國語言文字\r\n"
+                                    "→簡繁轉換\r\n"
+                                    "\r\n"
+                                    "功能簡介：\r\n"
+                                    "1、編碼轉換功能在不同字元集間轉換編碼(Code1-unicode-Code2)\r\n"
+                                    "2、簡繁轉換功能(GBK簡體-GBK繁體-unicode-BIG5)\r\n"
+                                    "3、指令行使用方法：\r\n"
+                                    "[/X sCodePage dCodePage ] 編碼轉換\r\n"
+                                    "[/B] 簡體中文轉繁體中文\r\n"
+                                    "[/G] 繁體中文轉簡體中文\r\n"
+                                    "[/T] 使用簡繁詞彙對照表\r\n"
+                                    "[/S \"檔名\"] 源檔案\r\n"
+                                    "[/D \"檔名\"] 目標檔案\r\n"
+                                    "例如：\r\n"
+                                    "簡體中文轉換為日文\r\n"
+                                    "morvane /X 936 932 /S \"chinese.txt\" /D \"japanese.txt\" \r\n"
+                                    "簡體中文轉繁體中文並使用簡繁詞彙對照表\r\n"
+                                    "morvane /B /T /S \"gb2312.txt\" /D \"big5.txt\" \r\n"
+                                    "繁體中文轉簡體中文\r\n"
+                                    "morvane /G /S \"big5.txt\" /D \"gb2312.txt\" \r\n";
 
 } // namespace
 

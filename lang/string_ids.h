@@ -36,8 +36,8 @@ constexpr std::uint32_t ID_INDICATOR_OVR = 59140;
 constexpr std::uint32_t ID_INDICATOR_REC = 59141;
 
 // String ids. A command's prompt ("status text\ntool tip") has the command's id.
-constexpr std::uint32_t IDS_OK = 1;                 // OK button of the About box
-constexpr std::uint32_t IDS_ABOUT_CAPTION = 100;    // About box caption
+constexpr std::uint32_t IDS_OK = 1;              // OK button of the About box
+constexpr std::uint32_t IDS_ABOUT_CAPTION = 100; // About box caption
 constexpr std::uint32_t IDS_MAIN_TITLE = IDR_MAINFRAME;
 constexpr std::uint32_t IDS_LABEL_GB = 1007;        // GB-BIG5 view, Simplified pane label
 constexpr std::uint32_t IDS_LABEL_BIG5 = 1008;      // GB-BIG5 view, Traditional pane label
@@ -89,10 +89,10 @@ constexpr std::uint32_t IDS_SHOW_SHIPPED_GLOSSARY = 61217;
 // a switch, a word, a number or a file name with the system's reason, in order.
 constexpr std::uint32_t IDS_BATCH_NO_ARGUMENTS = 61220;
 constexpr std::uint32_t IDS_BATCH_SLASH_WITHOUT_SWITCH = 61221;
-constexpr std::uint32_t IDS_BATCH_UNKNOWN_SWITCH = 61222;      // the switch
-constexpr std::uint32_t IDS_BATCH_SECOND_MODE = 61223;         // the switch
-constexpr std::uint32_t IDS_BATCH_REPEATED_SWITCH = 61224;     // the switch
-constexpr std::uint32_t IDS_BATCH_UNEXPECTED_WORD = 61225;     // the word
+constexpr std::uint32_t IDS_BATCH_UNKNOWN_SWITCH = 61222;  // the switch
+constexpr std::uint32_t IDS_BATCH_SECOND_MODE = 61223;     // the switch
+constexpr std::uint32_t IDS_BATCH_REPEATED_SWITCH = 61224; // the switch
+constexpr std::uint32_t IDS_BATCH_UNEXPECTED_WORD = 61225; // the word
 constexpr std::uint32_t IDS_BATCH_NO_MODE = 61226;
 constexpr std::uint32_t IDS_BATCH_NO_SOURCE = 61227;
 constexpr std::uint32_t IDS_BATCH_NO_DESTINATION = 61228;
@@ -105,7 +105,7 @@ constexpr std::uint32_t IDS_BATCH_CANNOT_READ_SOURCE = 61234;   // "name: reason
 constexpr std::uint32_t IDS_BATCH_CANNOT_WRITE_DESTINATION = 61235;
 constexpr std::uint32_t IDS_BATCH_CANNOT_READ_GLOSSARY = 61236;
 constexpr std::uint32_t IDS_NO_DISPLAY = 61237;
-constexpr std::uint32_t IDS_DISPLAY_UNREACHABLE = 61238;       // the display variables set
+constexpr std::uint32_t IDS_DISPLAY_UNREACHABLE = 61238; // the display variables set
 // The source's name, the encoding it looks like, the code page given, the command to use.
 constexpr std::uint32_t IDS_BATCH_SOURCE_IN_OTHER_ENCODING = 61400;
 // Open file: the encoding detected, the pane's code page, how many characters became "?".

@@ -16,15 +16,13 @@ namespace {
 
 constexpr std::size_t kLookAt = 256 * 1024;
 
-bool StartsWith(std::string_view data, std::string_view prefix)
-{
+bool StartsWith(std::string_view data, std::string_view prefix) {
     return data.substr(0, prefix.size()) == prefix;
 }
 
 // Whether the bytes read as the encoding; a character cut by the end of what is looked at
 // counts as read.
-bool ReadsAs(std::string_view data, const char* encoding)
-{
+bool ReadsAs(std::string_view data, const char* encoding) {
     StrictTranscoder transcoder(encoding, true);
     std::string out;
     return transcoder.ok() && transcoder.Convert(data, false, out);
@@ -32,8 +30,7 @@ bool ReadsAs(std::string_view data, const char* encoding)
 
 // How many two-byte characters have a trail byte below 0x80, which BIG5 uses for more than a
 // third of its common characters and GBK, in the GB2312 area most text stays in, not at all.
-double LowTrailShare(std::string_view data)
-{
+double LowTrailShare(std::string_view data) {
     std::size_t pairs = 0, low = 0;
     for (std::size_t i = 0; i + 1 < data.size(); ++i) {
         if (static_cast<unsigned char>(data[i]) < 0x81)
@@ -47,8 +44,7 @@ double LowTrailShare(std::string_view data)
 
 } // namespace
 
-std::string Detect(std::string_view data)
-{
+std::string Detect(std::string_view data) {
     // UTF-32's marks first: UTF-16LE's is the start of UTF-32LE's.
     if (StartsWith(data, "\xEF\xBB\xBF"))
         return "UTF-8";

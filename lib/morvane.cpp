@@ -22,26 +22,22 @@ namespace {
 
 constexpr std::size_t kBlockSize = 256 * 1024;
 
-CliEncoding FindEncoding(const std::string& name)
-{
+CliEncoding FindEncoding(const std::string& name) {
     CliEncoding encoding;
     if (name.empty() || !FindCliEncoding(name, encoding))
         throw Error(Error::Kind::UnknownEncoding, "unknown encoding '" + name + "'");
     return encoding;
 }
 
-bool SameOptions(const Options& a, const Options& b)
-{
-    return a.from == b.from && a.to == b.to && a.chinese == b.chinese &&
-           a.phrases == b.phrases && a.strict == b.strict && a.pairs == b.pairs;
+bool SameOptions(const Options& a, const Options& b) {
+    return a.from == b.from && a.to == b.to && a.chinese == b.chinese && a.phrases == b.phrases &&
+           a.strict == b.strict && a.pairs == b.pairs;
 }
 
 } // namespace
 
 Error::Error(Kind kind, const std::string& message, std::int64_t position)
-    : std::runtime_error(message), kind_(kind), position_(position)
-{
-}
+    : std::runtime_error(message), kind_(kind), position_(position) {}
 
 struct Converter::Impl {
     Options options;
@@ -60,8 +56,7 @@ struct Converter::Impl {
     bool ended = true; // the next piece starts a new text
     std::string decoded, converted;
 
-    void MakeSteps()
-    {
+    void MakeSteps() {
         ScriptOptions scriptOptions;
         scriptOptions.phrases = options.phrases;
         scriptOptions.userPairs = options.pairs;
@@ -102,8 +97,7 @@ struct Converter::Impl {
                         "cannot convert from " + from.iconvName + " to " + to.iconvName);
     }
 
-    void PushPiece(std::string_view piece, bool last, std::string& out)
-    {
+    void PushPiece(std::string_view piece, bool last, std::string& out) {
         std::string_view text = piece;
         sourceSeen += piece.size();
         if (options.strict && from.utf8) {
@@ -134,8 +128,7 @@ struct Converter::Impl {
     }
 
     // The counts so far of a conversion that is not strict.
-    void TakeCounts()
-    {
+    void TakeCounts() {
         const auto first = [](const LossReport& report, LossKind kind, std::uint64_t base) {
             for (const Loss& kept : report.Kept())
                 if (kept.kind == kind)
@@ -148,8 +141,7 @@ struct Converter::Impl {
         loss.firstUnmappable = first(outputLosses, LossKind::Unencodable, convertedBase);
     }
 
-    [[noreturn]] void Lose(bool invalid, std::int64_t position)
-    {
+    [[noreturn]] void Lose(bool invalid, std::int64_t position) {
         if (invalid) {
             loss.invalid = 1;
             loss.firstInvalid = position;
@@ -166,8 +158,7 @@ struct Converter::Impl {
     }
 };
 
-Converter::Converter(const Options& options) : impl_(std::make_unique<Impl>())
-{
+Converter::Converter(const Options& options) : impl_(std::make_unique<Impl>()) {
     impl_->options = options;
     impl_->from = FindEncoding(options.from);
     impl_->to = FindEncoding(options.to);
@@ -178,8 +169,7 @@ Converter::~Converter() = default;
 Converter::Converter(Converter&&) noexcept = default;
 Converter& Converter::operator=(Converter&&) noexcept = default;
 
-void Converter::Push(std::string_view piece, bool last, std::string& out)
-{
+void Converter::Push(std::string_view piece, bool last, std::string& out) {
     Impl& impl = *impl_;
     if (impl.ended) {
         impl.loss = Losses();
@@ -202,16 +192,14 @@ void Converter::Push(std::string_view piece, bool last, std::string& out)
     impl.ended = last;
 }
 
-std::string Converter::Convert(std::string_view text)
-{
+std::string Converter::Convert(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 16);
     Push(text, true, out);
     return out;
 }
 
-void Converter::Convert(std::istream& in, std::ostream& out)
-{
+void Converter::Convert(std::istream& in, std::ostream& out) {
     std::string block(kBlockSize, '\0'), converted;
     for (;;) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -229,18 +217,15 @@ void Converter::Convert(std::istream& in, std::ostream& out)
     }
 }
 
-const Losses& Converter::loss() const noexcept
-{
+const Losses& Converter::loss() const noexcept {
     return impl_->loss;
 }
 
-const Options& Converter::options() const noexcept
-{
+const Options& Converter::options() const noexcept {
     return impl_->options;
 }
 
-std::string Convert(std::string_view text, const Options& options, Losses* loss)
-{
+std::string Convert(std::string_view text, const Options& options, Losses* loss) {
     // Setting up a conversion's tables costs far more than a short text: each thread keeps the
     // converters of the last few option sets it used.
     constexpr std::size_t kKept = 4;
@@ -270,13 +255,11 @@ std::string Convert(std::string_view text, const Options& options, Losses* loss)
     }
 }
 
-std::vector<std::string> ConversionNames()
-{
+std::vector<std::string> ConversionNames() {
     return ScriptConversionNames();
 }
 
-const char* Version()
-{
+const char* Version() {
     return MORVANE_LIBRARY_VERSION;
 }
 

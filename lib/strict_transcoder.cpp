@@ -11,18 +11,15 @@
 namespace morvane {
 
 StrictTranscoder::StrictTranscoder(const std::string& iconvName, bool decode)
-    : cd_(decode ? iconv_open("UTF-8", iconvName.c_str()) : iconv_open(iconvName.c_str(), "UTF-8"))
-{
-}
+    : cd_(decode ? iconv_open("UTF-8", iconvName.c_str())
+                 : iconv_open(iconvName.c_str(), "UTF-8")) {}
 
-StrictTranscoder::~StrictTranscoder()
-{
+StrictTranscoder::~StrictTranscoder() {
     if (ok())
         iconv_close(cd_);
 }
 
-bool StrictTranscoder::Convert(std::string_view piece, bool last, std::string& out)
-{
+bool StrictTranscoder::Convert(std::string_view piece, bool last, std::string& out) {
     std::string input = std::move(carry_);
     input.append(piece);
     char* in = input.data();
@@ -54,8 +51,7 @@ bool StrictTranscoder::Convert(std::string_view piece, bool last, std::string& o
     return true;
 }
 
-std::int64_t Utf8Checker::Check(std::string_view piece, bool last)
-{
+std::int64_t Utf8Checker::Check(std::string_view piece, bool last) {
     std::string_view text = piece;
     std::string joined;
     if (!carry_.empty()) {

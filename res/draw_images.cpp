@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// Draws the toolbar strip (six 20x20 images) into a PNG file; the program icon lives in packaging/icons.
-// The PNG is committed; run this only to change it:
+// Draws the toolbar strip (six 20x20 images) into a PNG file; the program icon lives in
+// packaging/icons. The PNG is committed; run this only to change it:
 //   cmake --build build --target morvane_draw_images
 //   QT_QPA_PLATFORM=offscreen build/res/morvane_draw_images res
 #include <QGuiApplication>

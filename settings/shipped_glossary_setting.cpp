@@ -21,8 +21,7 @@ namespace {
 // More than any settings file of ours; a bigger one is not ours, and counts as damaged.
 constexpr off_t kLargestSettingsFile = 1 << 20;
 
-std::string_view Trimmed(std::string_view text)
-{
+std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
@@ -30,8 +29,7 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -42,8 +40,7 @@ int HexDigit(char c)
 }
 
 // The bytes of the text between "@ByteArray(" and ")": QSettings' escapes undone.
-std::optional<std::string> Unescaped(std::string_view text)
-{
+std::optional<std::string> Unescaped(std::string_view text) {
     std::string bytes;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i++];
@@ -80,8 +77,7 @@ std::optional<std::string> Unescaped(std::string_view text)
 }
 
 // The 4-byte little-endian integer a value stands for, as the Qt store reads it.
-std::optional<std::int64_t> IntegerValue(std::string_view value)
-{
+std::optional<std::int64_t> IntegerValue(std::string_view value) {
     value = Trimmed(value);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
@@ -110,8 +106,7 @@ std::optional<std::int64_t> IntegerValue(std::string_view value)
 
 } // namespace
 
-bool ReadSettingInt32WithoutQt(const char* name, std::int32_t& result)
-{
+bool ReadSettingInt32WithoutQt(const char* name, std::int32_t& result) {
     const std::string path = ConfigDir() + "/Morvane.conf";
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -137,8 +132,7 @@ bool ReadSettingInt32WithoutQt(const char* name, std::int32_t& result)
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (!general || equals == std::string_view::npos ||
-            Trimmed(line.substr(0, equals)) != name)
+        if (!general || equals == std::string_view::npos || Trimmed(line.substr(0, equals)) != name)
             continue;
         value = IntegerValue(line.substr(equals + 1)); // the last of repeated keys counts
     }
@@ -148,8 +142,7 @@ bool ReadSettingInt32WithoutQt(const char* name, std::int32_t& result)
     return true;
 }
 
-bool ReadShippedGlossarySwitch()
-{
+bool ReadShippedGlossarySwitch() {
     std::int32_t value = 1;
     return !ReadSettingInt32WithoutQt(kShippedGlossarySetting, value) || value != 0;
 }

@@ -15,8 +15,7 @@ namespace morvane::test {
 
 class ScratchFolder : public testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("scratch_") + test->test_suite_name() + "_" + test->name();
         std::replace(name.begin(), name.end(), '/', '_'); // parameterised names hold slashes
@@ -27,20 +26,17 @@ class ScratchFolder : public testing::Test {
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string Path(const std::string& name) const { return (dir / name).string(); }
-    void Write(const std::string& name, const std::string& bytes) const
-    {
+    void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
     }
-    std::string Read(const std::string& name) const
-    {
+    std::string Read(const std::string& name) const {
         std::ifstream in(Path(name), std::ios::binary);
         std::ostringstream out;
         out << in.rdbuf();
         return out.str();
     }
     // Only the names given are in the folder: no temporary file was left behind.
-    void ExpectOnlyFiles(std::initializer_list<std::string> names) const
-    {
+    void ExpectOnlyFiles(std::initializer_list<std::string> names) const {
         std::set<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             found.insert(entry.path().filename().string());

@@ -26,9 +26,9 @@ struct CGlossaryFile {
     // conversions use the file, the editor does not show it.
     qsizetype lines = 0;
     bool tooManyLines = false;
-    Bytes bytes;    // its bytes as read
+    Bytes bytes;      // its bytes as read
     int codePage = 0; // theirs: GBK, or UTF-8 when IsUtf8Glossary says so
-    CPaneText text; // the editor's text and document, made from the bytes
+    CPaneText text;   // the editor's text and document, made from the bytes
 };
 using GlossaryLoad = QFuture<std::shared_ptr<CGlossaryFile>>;
 

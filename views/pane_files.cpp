@@ -100,8 +100,7 @@ bool LoadFileIntoPane(CTextPane* pane, int codePage, const QString& path) {
     if (!fit)
         return true;
     const QString question = QString::fromStdString(FormatLangString(
-        IDS_OPEN_CONVERTED_FROM,
-        {fit->from, std::to_string(codePage), std::to_string(fit->lost)}));
+        IDS_OPEN_CONVERTED_FROM, {fit->from, std::to_string(codePage), std::to_string(fit->lost)}));
     if (!Dialogs().question(pane->window(), question))
         return true;
     DecodeLoadedText(raw, codePage);

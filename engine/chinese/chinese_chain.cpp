@@ -11,8 +11,7 @@ namespace morvane {
 namespace {
 
 void Run(Bytes& text, ConversionKind kind, const CGlossary& glossary, bool useGlossary,
-         bool glossaryFirst = true)
-{
+         bool glossaryFirst = true) {
     Conversion conversion;
     conversion.kind = kind;
     conversion.glossary = useGlossary ? &glossary : nullptr;
@@ -23,24 +22,20 @@ void Run(Bytes& text, ConversionKind kind, const CGlossary& glossary, bool useGl
 
 } // namespace
 
-void SimplifiedToTraditional(Bytes& text, const CGlossary& glossary, bool useGlossary)
-{
+void SimplifiedToTraditional(Bytes& text, const CGlossary& glossary, bool useGlossary) {
     Run(text, ConversionKind::SimplifiedToTraditional, glossary, useGlossary);
 }
 
 void TraditionalToSimplified(Bytes& text, const CGlossary& glossary, bool useGlossary,
-                             bool glossaryFirst)
-{
+                             bool glossaryFirst) {
     Run(text, ConversionKind::TraditionalToSimplified, glossary, useGlossary, glossaryFirst);
 }
 
-void GbToBig5(Bytes& text, const CGlossary& glossary, bool useGlossary)
-{
+void GbToBig5(Bytes& text, const CGlossary& glossary, bool useGlossary) {
     Run(text, ConversionKind::GbToBig5, glossary, useGlossary);
 }
 
-void Big5ToGb(Bytes& text, const CGlossary& glossary, bool useGlossary, bool glossaryFirst)
-{
+void Big5ToGb(Bytes& text, const CGlossary& glossary, bool useGlossary, bool glossaryFirst) {
     Run(text, ConversionKind::Big5ToGb, glossary, useGlossary, glossaryFirst);
 }
 

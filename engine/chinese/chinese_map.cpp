@@ -29,7 +29,6 @@ Lookup BuildLookup(std::span<const GbkPair> pairs) {
     return lookup;
 }
 
-
 void MapGbk(std::string_view source, Bytes& destination, const Lookup& lookup) {
     // Every character keeps its length, so the result is the source with pairs rewritten.
     destination.assign(source.data(), source.size());

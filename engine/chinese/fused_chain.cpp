@@ -4,8 +4,8 @@
 #include "engine/chinese/fused_chain.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/codepage/codepage.h"

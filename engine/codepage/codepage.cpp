@@ -90,24 +90,23 @@ constexpr CodePageName kCodePageNames[] = {
 
 } // namespace
 
-const CodePageName* FindCodePage(int codePage)
-{
+const CodePageName* FindCodePage(int codePage) {
     for (const CodePageName& entry : kCodePageNames)
         if (entry.codePage == codePage)
             return &entry;
     return nullptr;
 }
 
-std::span<const CodePageName> KnownCodePages() { return kCodePageNames; }
+std::span<const CodePageName> KnownCodePages() {
+    return kCodePageNames;
+}
 
-const char* IconvNameForCodePage(int codePage)
-{
+const char* IconvNameForCodePage(int codePage) {
     const CodePageName* entry = FindCodePage(codePage);
     return entry != nullptr ? entry->iconvName : nullptr;
 }
 
-bool ConvertCodePage(Bytes& text, int fromCodePage, int toCodePage)
-{
+bool ConvertCodePage(Bytes& text, int fromCodePage, int toCodePage) {
     const std::unique_ptr<Stage> stage = MakeCodePageStage(fromCodePage, toCodePage);
     if (!stage)
         return false;
@@ -115,8 +114,7 @@ bool ConvertCodePage(Bytes& text, int fromCodePage, int toCodePage)
     return true;
 }
 
-bool DecodeLoadedText(Bytes& buffer, int codePage)
-{
+bool DecodeLoadedText(Bytes& buffer, int codePage) {
     const std::unique_ptr<Stage> stage = MakeLoadedTextStage(codePage);
     if (!stage)
         return false;

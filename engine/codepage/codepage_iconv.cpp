@@ -69,8 +69,8 @@ void EncodeInto(iconv_t cd, std::wstring_view unicode, bool flush, std::string& 
             bytes.resize(bytes.size() * 2 + 16);
         produced += WriteReplacement(cd, bytes.data() + produced, bytes.size() - produced);
         if (lostAt != nullptr)
-            lostAt->push_back(static_cast<std::size_t>(
-                reinterpret_cast<const wchar_t*>(in) - unicode.data()));
+            lostAt->push_back(
+                static_cast<std::size_t>(reinterpret_cast<const wchar_t*>(in) - unicode.data()));
         in += sizeof(wchar_t);
         inLeft -= sizeof(wchar_t);
     }
@@ -133,7 +133,8 @@ std::size_t IconvDecoder::Decode(std::string_view bytes, bool last, std::wstring
     if (byteByByte_) {
         // Each byte ends a text of its own, so nothing waits to be composed with the next.
         for (std::size_t i = 0; i < bytes.size(); ++i)
-            DecodeRun(bytes.substr(i, 1), /*last=*/true, unicode, {losses.report, losses.offset + i});
+            DecodeRun(bytes.substr(i, 1), /*last=*/true, unicode,
+                      {losses.report, losses.offset + i});
     } else {
         used = DecodeRun(bytes, last, unicode, losses);
     }

@@ -106,8 +106,7 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const CodePageName& page) {
 std::optional<std::uint32_t> Pack(const Probe& probe) {
     if (probe.flushed != 0 || probe.produced > 3)
         return std::nullopt;
-    return packed::Make(probe.output,
-                        static_cast<unsigned>(probe.produced));
+    return packed::Make(probe.output, static_cast<unsigned>(probe.produced));
 }
 
 std::unique_ptr<EncodeTable> BuildEncodeTable(const CodePageName& page) {

@@ -11,8 +11,8 @@
 
 #include "engine/chinese/chinese_map.h"
 #include "engine/codepage/codepage_table.h"
-#include "engine/platform/built_once.h"
 #include "engine/loss/loss_report.h"
+#include "engine/platform/built_once.h"
 
 namespace morvane {
 namespace {
@@ -27,7 +27,8 @@ std::optional<std::uint32_t> MapPacked(std::uint32_t entry, const GbkMapTable& m
     if (count != 2 || !IsMapLead(first))
         return std::nullopt;
     const GbkCode mapped = map[first * 256 + packed::Byte(entry, 1)];
-    return packed::Two(static_cast<std::uint8_t>(mapped >> 8), static_cast<std::uint8_t>(mapped & 0xFF));
+    return packed::Two(static_cast<std::uint8_t>(mapped >> 8),
+                       static_cast<std::uint8_t>(mapped & 0xFF));
 }
 
 // The packed bytes of a character; decoding a table code page never leaves the Basic
@@ -58,8 +59,8 @@ std::unique_ptr<FusedTable> Build(const DecodeTable& decode, const EncodeTable& 
             table->single[b] = packed::kFlag;
             continue;
         }
-        const auto entry = c == DecodeTable::kInvalid ? *question | packed::kBroken
-                                                      : finish(EncodeOne(encode, c));
+        const auto entry =
+            c == DecodeTable::kInvalid ? *question | packed::kBroken : finish(EncodeOne(encode, c));
         if (!entry)
             return nullptr;
         table->single[b] = *entry;
@@ -134,8 +135,8 @@ class FusedTableStage : public CarryingStage {
             const std::uint8_t b = in[i];
             const std::uint32_t entry = single[b];
             if ((entry & packed::kFlag) != 0) { // a lead byte
-                if (PutFourPairs(in, i, end, pair,
-                                 packed::kFlag | packed::kSwallow | packed::kLost, out))
+                if (PutFourPairs(in, i, end, pair, packed::kFlag | packed::kSwallow | packed::kLost,
+                                 out))
                     continue;
                 if (i + 1 == size)
                     return i;
@@ -281,7 +282,8 @@ const std::vector<std::uint32_t>& MappedPairEntries(const GbkMapTable& map,
 const std::vector<std::uint16_t>& MappedPairBytes(const GbkMapTable& map, const FusedTable& table) {
     const std::vector<std::uint32_t>& entries = MappedPairEntries(map, table);
     return MadeOnce<std::uint16_t>(map, table, [&](std::size_t code) {
-        constexpr std::uint32_t kAbout = packed::kFlag | packed::kSwallow | packed::kLost | 3u << 24;
+        constexpr std::uint32_t kAbout =
+            packed::kFlag | packed::kSwallow | packed::kLost | 3u << 24;
         const std::uint32_t entry = entries[code];
         return (entry & kAbout) == 2u << 24 ? static_cast<std::uint16_t>(entry) : std::uint16_t{0};
     });

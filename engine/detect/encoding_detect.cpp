@@ -10,8 +10,8 @@
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -32,8 +32,7 @@ constexpr std::uint32_t kHighStart = 0xF900;
 static_assert(sizeof(kCosts) == kLowEnd + (kHangulEnd - kHangulStart) + (0x10000 - kHighStart));
 
 // Cost of one character, in half bits.
-unsigned CharacterCost(std::uint32_t c)
-{
+unsigned CharacterCost(std::uint32_t c) {
     if (c < kLowEnd)
         return kCosts[c];
     if (c >= kHangulStart && c < kHangulEnd)
@@ -55,8 +54,8 @@ struct Candidate {
 // The multi-byte pages, Chinese first. GB18030 and BIG5-HKSCS decode everything GBK and BIG5
 // do, mostly alike, so their priors keep them behind unless only they are valid.
 constexpr Candidate kLegacy[] = {
-    {"GBK", 0},        {"BIG5", 2},    {"GB18030", 12}, {"BIG5-HKSCS", 12},
-    {"SHIFT_JIS", 6},  {"EUC-JP", 7},  {"EUC-KR", 10},
+    {"GBK", 0},       {"BIG5", 2},   {"GB18030", 12}, {"BIG5-HKSCS", 12},
+    {"SHIFT_JIS", 6}, {"EUC-JP", 7}, {"EUC-KR", 10},
 };
 constexpr unsigned kUtf16Prior = 4;
 constexpr unsigned kSingleBytePrior = 8;
@@ -64,8 +63,7 @@ constexpr unsigned kSingleBytePrior = 8;
 // Decodes bytes as UTF-8 into code points; nullopt when invalid. A sequence cut at the end is
 // accepted unless complete.
 std::optional<std::vector<std::uint32_t>> DecodeUtf8(std::string_view bytes, bool complete,
-                                                      std::size_t* multiByte = nullptr)
-{
+                                                     std::size_t* multiByte = nullptr) {
     std::vector<std::uint32_t> out;
     std::size_t multi = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -113,8 +111,7 @@ std::optional<std::vector<std::uint32_t>> DecodeUtf8(std::string_view bytes, boo
 }
 
 std::optional<std::vector<std::uint32_t>> DecodeUtf16(std::string_view bytes, bool little,
-                                                       bool complete)
-{
+                                                      bool complete) {
     if (bytes.size() % 2 != 0 && complete)
         return std::nullopt;
     std::vector<std::uint32_t> out;
@@ -148,8 +145,7 @@ std::optional<std::vector<std::uint32_t>> DecodeUtf16(std::string_view bytes, bo
 // Decodes bytes with iconv into code points; nullopt when iconv lacks the encoding or the
 // bytes are invalid in it.
 std::optional<std::vector<std::uint32_t>> DecodeIconv(std::string_view bytes, const char* name,
-                                                       bool complete)
-{
+                                                      bool complete) {
     const iconv_t cd = ::iconv_open("UTF-32LE", name);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
@@ -186,8 +182,7 @@ std::optional<std::vector<std::uint32_t>> DecodeIconv(std::string_view bytes, co
     return out;
 }
 
-unsigned TotalCost(const std::vector<std::uint32_t>& text)
-{
+unsigned TotalCost(const std::vector<std::uint32_t>& text) {
     unsigned total = 0;
     for (const std::uint32_t c : text)
         total += CharacterCost(c);
@@ -195,8 +190,7 @@ unsigned TotalCost(const std::vector<std::uint32_t>& text)
 }
 
 // libuchardet's name for bytes, in upper case; empty when it has none.
-std::string UchardetName(std::string_view bytes)
-{
+std::string UchardetName(std::string_view bytes) {
     const uchardet_t ud = ::uchardet_new();
     if (ud == nullptr)
         return {};
@@ -218,8 +212,7 @@ struct Scored {
     unsigned cost; // half bits
 };
 
-std::vector<EncodingGuess> Shares(std::vector<Scored> scored)
-{
+std::vector<EncodingGuess> Shares(std::vector<Scored> scored) {
     std::stable_sort(scored.begin(), scored.end(),
                      [](const Scored& a, const Scored& b) { return a.cost < b.cost; });
     std::vector<EncodingGuess> guesses;
@@ -234,8 +227,7 @@ std::vector<EncodingGuess> Shares(std::vector<Scored> scored)
     return guesses;
 }
 
-bool IsChineseOrUnicode(std::string_view name)
-{
+bool IsChineseOrUnicode(std::string_view name) {
     for (const Candidate& c : kLegacy)
         if (name == c.name)
             return true;
@@ -247,13 +239,11 @@ std::vector<EncodingGuess> Detect(std::string_view bytes, bool complete, bool si
 
 } // namespace
 
-bool IsValidUtf8(std::string_view bytes, bool complete)
-{
+bool IsValidUtf8(std::string_view bytes, bool complete) {
     return DecodeUtf8(bytes, complete).has_value();
 }
 
-double TextConfidence(const std::vector<EncodingGuess>& guesses)
-{
+double TextConfidence(const std::vector<EncodingGuess>& guesses) {
     if (guesses.empty())
         return 0;
     const std::string& top = guesses.front().name;
@@ -265,10 +255,11 @@ double TextConfidence(const std::vector<EncodingGuess>& guesses)
     return sure;
 }
 
-bool IsUtf16Name(std::string_view name) { return name == "UTF-16LE" || name == "UTF-16BE"; }
+bool IsUtf16Name(std::string_view name) {
+    return name == "UTF-16LE" || name == "UTF-16BE";
+}
 
-std::size_t ByteOrderMarkLength(std::string_view bytes, std::string_view encoding)
-{
+std::size_t ByteOrderMarkLength(std::string_view bytes, std::string_view encoding) {
     if (encoding == "UTF-8" && bytes.starts_with("\xEF\xBB\xBF"))
         return 3;
     if (encoding == "UTF-16LE" && bytes.starts_with("\xFF\xFE"))
@@ -278,16 +269,14 @@ std::size_t ByteOrderMarkLength(std::string_view bytes, std::string_view encodin
     return 0;
 }
 
-std::vector<EncodingGuess> DetectEncoding(std::string_view bytes, bool complete)
-{
+std::vector<EncodingGuess> DetectEncoding(std::string_view bytes, bool complete) {
     return Detect(bytes, complete, true);
 }
 
 namespace {
 
 // singleBytePages: whether libuchardet's single-byte page competes too.
-std::vector<EncodingGuess> Detect(std::string_view bytes, bool complete, bool singleBytePages)
-{
+std::vector<EncodingGuess> Detect(std::string_view bytes, bool complete, bool singleBytePages) {
     static_assert(std::endian::native == std::endian::little,
                   "DecodeIconv reads UTF-32LE as native integers");
     if (bytes.size() > kDetectPrefixBytes) {
@@ -345,8 +334,7 @@ std::vector<EncodingGuess> Detect(std::string_view bytes, bool complete, bool si
 
 } // namespace
 
-std::string PlainUnicodeEncoding(std::string_view bytes, bool complete)
-{
+std::string PlainUnicodeEncoding(std::string_view bytes, bool complete) {
     if (bytes.size() > kDetectPrefixBytes) {
         bytes = bytes.substr(0, kDetectPrefixBytes);
         complete = false;

@@ -20,8 +20,7 @@ namespace {
 // (invalid, or lacking in the target) becomes replacement and is counted. False when iconv
 // lacks either encoding.
 bool Iconv(std::string_view in, const char* from, const char* to, std::size_t unitSize,
-           std::string_view replacement, std::string& out, std::size_t& lost)
-{
+           std::string_view replacement, std::string& out, std::size_t& lost) {
     const iconv_t cd = ::iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
@@ -51,8 +50,7 @@ constexpr char kReplacementUtf32[] = {'\xFD', '\xFF', '\0', '\0'}; // U+FFFD
 
 } // namespace
 
-std::optional<PageFit> FitIntoCodePage(std::string_view bytes, int codePage)
-{
+std::optional<PageFit> FitIntoCodePage(std::string_view bytes, int codePage) {
     const char* page = IconvNameForCodePage(codePage);
     if (page == nullptr || bytes.starts_with("\xFF\xFE"))
         return std::nullopt;
@@ -71,8 +69,8 @@ std::optional<PageFit> FitIntoCodePage(std::string_view bytes, int codePage)
     const std::size_t unit = IsUtf16Name(top.name) ? 2 : 1;
     std::string asFound, asPage;
     std::size_t broken = 0, pageBroken = 0;
-    if (!Iconv(bytes, top.name.c_str(), "UTF-32LE", unit,
-               std::string_view(kReplacementUtf32, 4), asFound, broken) ||
+    if (!Iconv(bytes, top.name.c_str(), "UTF-32LE", unit, std::string_view(kReplacementUtf32, 4),
+               asFound, broken) ||
         !Iconv(bytes, page, "UTF-32LE", 1, std::string_view(kReplacementUtf32, 4), asPage,
                pageBroken))
         return std::nullopt;

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 
-#include "engine/platform/config_dir.h"
 #include "engine/glossary/glossary_location.h"
 #include "engine/glossary/glossary_text.h"
+#include "engine/platform/config_dir.h"
 #include "engine/platform/prefault.h"
 
 namespace morvane {
@@ -21,19 +21,21 @@ CGlossary g_glossary;
 
 namespace {
 
-constexpr std::size_t DirectionSlot(std::uint32_t direction)
-{
+constexpr std::size_t DirectionSlot(std::uint32_t direction) {
     return direction == GLOSSARY_TO_TRADITIONAL ? 1 : 0;
 }
 
-bool IsSeparator(char c) { return c == '<' || c == '>'; }
+bool IsSeparator(char c) {
+    return c == '<' || c == '>';
+}
 
-std::uint32_t SeparatorBits(char c) { return c == '<' ? GLOSSARY_TO_SIMPLIFIED : GLOSSARY_TO_TRADITIONAL; }
+std::uint32_t SeparatorBits(char c) {
+    return c == '<' ? GLOSSARY_TO_SIMPLIFIED : GLOSSARY_TO_TRADITIONAL;
+}
 
 // Steps over one character of GBK text: a byte from 0x80 up starts a two-byte character,
 // except as the very last byte, which is taken alone rather than read past.
-std::size_t NextCharacter(std::string_view text, std::size_t i)
-{
+std::size_t NextCharacter(std::string_view text, std::size_t i) {
     if (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size())
         return i + 2;
     return i + 1;
@@ -41,8 +43,7 @@ std::size_t NextCharacter(std::string_view text, std::size_t i)
 
 // Finds the first separator at or after i outside two-byte characters, stopping at a line
 // end when stopAtLineEnd; returns its position or the stop position.
-std::size_t ScanWord(std::string_view line, std::size_t i, bool stopAtLineEnd)
-{
+std::size_t ScanWord(std::string_view line, std::size_t i, bool stopAtLineEnd) {
     auto isLineEnd = [&line](std::size_t at) {
         return at < line.size() && (line[at] == '\r' || line[at] == '\n');
     };
@@ -53,22 +54,21 @@ std::size_t ScanWord(std::string_view line, std::size_t i, bool stopAtLineEnd)
     return i;
 }
 
-const std::string& KeyOf(const GlossaryEntry& entry, std::uint32_t direction)
-{
+const std::string& KeyOf(const GlossaryEntry& entry, std::uint32_t direction) {
     return direction == GLOSSARY_TO_TRADITIONAL ? entry.simplified : entry.traditional;
 }
 
-const std::string& ReplacementOf(const GlossaryEntry& entry, std::uint32_t direction)
-{
+const std::string& ReplacementOf(const GlossaryEntry& entry, std::uint32_t direction) {
     return direction == GLOSSARY_TO_TRADITIONAL ? entry.traditional : entry.simplified;
 }
 
 } // namespace
 
-std::string GlossaryPath() { return ConfigDir() + "/GB-BIG5.txt"; }
+std::string GlossaryPath() {
+    return ConfigDir() + "/GB-BIG5.txt";
+}
 
-bool CGlossary::Load(bool withShipped, std::string* error)
-{
+bool CGlossary::Load(bool withShipped, std::string* error) {
     // Every file is read before any pair is added, so a failure leaves the list as it was.
     const std::vector<std::string> paths = GlossaryReadPaths(withShipped);
     std::vector<std::string> contents(paths.size());
@@ -86,8 +86,7 @@ bool CGlossary::Load(bool withShipped, std::string* error)
     return true;
 }
 
-bool CGlossary::LoadFile(const std::string& path, std::string* error)
-{
+bool CGlossary::LoadFile(const std::string& path, std::string* error) {
     std::string contents;
     if (!ReadGlossaryFile(path, contents, error))
         return false;
@@ -95,8 +94,7 @@ bool CGlossary::LoadFile(const std::string& path, std::string* error)
     return true;
 }
 
-bool ReadGlossaryFile(const std::string& path, std::string& contents, std::string* error)
-{
+bool ReadGlossaryFile(const std::string& path, std::string& contents, std::string* error) {
     // A device or FIFO could feed bytes without end or block: only a regular file is read.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -135,8 +133,7 @@ namespace {
 // The directions a pair keeps: none for a key that is empty (it would match everywhere without
 // moving the scan on).
 std::uint32_t UsableDirections(std::string_view simplified, std::string_view traditional,
-                               std::uint32_t directions)
-{
+                               std::uint32_t directions) {
     if (simplified.empty())
         directions &= ~GLOSSARY_TO_TRADITIONAL;
     if (traditional.empty())
@@ -145,8 +142,7 @@ std::uint32_t UsableDirections(std::string_view simplified, std::string_view tra
 }
 
 // Calls pair(simplified, traditional, directions) for each pair of a glossary file's bytes.
-template <class Pair> void ForEachPair(std::string_view fileBytes, const Pair& pair)
-{
+template <class Pair> void ForEachPair(std::string_view fileBytes, const Pair& pair) {
     std::size_t lineStart = 0;
     while (lineStart < fileBytes.size()) {
         std::size_t lineEnd = fileBytes.find('\n', lineStart);
@@ -175,8 +171,7 @@ template <class Pair> void ForEachPair(std::string_view fileBytes, const Pair& p
 
 } // namespace
 
-void CGlossary::LoadText(std::string_view fileBytes)
-{
+void CGlossary::LoadText(std::string_view fileBytes) {
     if (IsUtf8Glossary(fileBytes)) {
         const std::string gbk = Utf8GlossaryToGbk(fileBytes);
         LoadGbkText(gbk);
@@ -185,8 +180,7 @@ void CGlossary::LoadText(std::string_view fileBytes)
     LoadGbkText(fileBytes);
 }
 
-void CGlossary::LoadGbkText(std::string_view fileBytes)
-{
+void CGlossary::LoadGbkText(std::string_view fileBytes) {
     // Room for the pairs at once rather than growing pair by pair; counted first, so that lines
     // without a pair (blank, headings, empty words) take none.
     std::size_t pairs = 0;
@@ -207,15 +201,13 @@ void CGlossary::LoadGbkText(std::string_view fileBytes)
     });
 }
 
-void CGlossary::Clear()
-{
+void CGlossary::Clear() {
     entries_.clear();
     for (GlossaryIndex& index : index_)
         index.Clear();
 }
 
-void CGlossary::Add(std::string simplified, std::string traditional, std::uint32_t directions)
-{
+void CGlossary::Add(std::string simplified, std::string traditional, std::uint32_t directions) {
     directions = UsableDirections(simplified, traditional, directions);
     if (directions == 0)
         return;
@@ -230,8 +222,7 @@ void CGlossary::Add(std::string simplified, std::string traditional, std::uint32
 }
 
 const GlossaryEntry* CGlossary::Find(std::string_view text, std::size_t position,
-                                     std::uint32_t direction) const
-{
+                                     std::uint32_t direction) const {
     if (position >= text.size())
         return nullptr;
     std::uint32_t rank = 0;
@@ -243,16 +234,14 @@ const GlossaryEntry* CGlossary::Find(std::string_view text, std::size_t position
     return &entries_[rank];
 }
 
-const GlossaryIndex& CGlossary::PreparedIndex(std::uint32_t direction) const
-{
+const GlossaryIndex& CGlossary::PreparedIndex(std::uint32_t direction) const {
     const GlossaryIndex& index = index_[DirectionSlot(direction)];
     index.Prepare();
     return index;
 }
 
 std::size_t CGlossary::ApplyPrefix(std::string_view text, bool last, std::uint32_t direction,
-                                   Bytes& output) const
-{
+                                   Bytes& output) const {
     const GlossaryIndex& index = index_[DirectionSlot(direction)];
     index.Prepare();
     // Where a key or a two-byte character could reach past the end, more text is needed.
@@ -272,20 +261,17 @@ std::size_t CGlossary::ApplyPrefix(std::string_view text, bool last, std::uint32
     }
 }
 
-void CGlossary::Apply(std::string_view source, Bytes& destination, std::uint32_t direction) const
-{
+void CGlossary::Apply(std::string_view source, Bytes& destination, std::uint32_t direction) const {
     destination.clear();
     destination.reserve(source.size() + source.size() / 8);
     ApplyPrefix(source, true, direction, destination);
 }
 
-void CGlossary::ApplyToTraditional(std::string_view source, Bytes& destination) const
-{
+void CGlossary::ApplyToTraditional(std::string_view source, Bytes& destination) const {
     Apply(source, destination, GLOSSARY_TO_TRADITIONAL);
 }
 
-void CGlossary::ApplyToSimplified(std::string_view source, Bytes& destination) const
-{
+void CGlossary::ApplyToSimplified(std::string_view source, Bytes& destination) const {
     Apply(source, destination, GLOSSARY_TO_SIMPLIFIED);
 }
 

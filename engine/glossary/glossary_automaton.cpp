@@ -145,8 +145,9 @@ std::uint32_t GlossaryAutomaton::Child(std::uint32_t node, std::uint8_t byte) co
     const auto first = childBytes_.begin() + childStart_[node];
     const auto last = childBytes_.begin() + childStart_[node + 1];
     const auto it = std::lower_bound(first, last, byte);
-    return it != last && *it == byte ? childNodes_[static_cast<std::size_t>(it - childBytes_.begin())]
-                                     : kNone;
+    return it != last && *it == byte
+               ? childNodes_[static_cast<std::size_t>(it - childBytes_.begin())]
+               : kNone;
 }
 
 void GlossaryAutomaton::Decide(std::string_view text, std::size_t from, std::size_t to,

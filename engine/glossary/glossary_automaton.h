@@ -29,8 +29,7 @@ class GlossaryAutomaton {
 
     // For each place p in [from, to): the number of the highest-ranked key that text starts with
     // at p, or kNone, into best[p - from]. Reads text up to the longest key past to.
-    void Decide(std::string_view text, std::size_t from, std::size_t to,
-                std::uint32_t* best) const;
+    void Decide(std::string_view text, std::size_t from, std::size_t to, std::uint32_t* best) const;
 
     // The decisions of a walk that goes forward over one text: places are decided a stretch at a
     // time, each stretch at least as long as the longest key, so that each byte is read a

@@ -33,7 +33,8 @@ struct KeyHash {
         std::uint64_t h = 0;
         for (const char c : bytes) {
             const Wide product = static_cast<Wide>(h) * point;
-            h = static_cast<std::uint64_t>(product & kPrime) + static_cast<std::uint64_t>(product >> 61);
+            h = static_cast<std::uint64_t>(product & kPrime) +
+                static_cast<std::uint64_t>(product >> 61);
             h = (h >= kPrime ? h - kPrime : h) + static_cast<std::uint8_t>(c) + 1;
             h = h >= kPrime ? h - kPrime : h;
         }
@@ -190,7 +191,8 @@ void GlossaryIndex::Build(Tables& t) const {
             SetBit(t.shortTwo, two);
             t.threes.push_back(static_cast<std::uint64_t>(Load(bytes, 3)) << 32 | key.rank);
         } else {
-            longer.push_back({static_cast<std::uint64_t>(Load(bytes, 4)) << 32 | ~key.rank, number});
+            longer.push_back(
+                {static_cast<std::uint64_t>(Load(bytes, 4)) << 32 | ~key.rank, number});
         }
     }
     std::sort(t.threes.begin(), t.threes.end());
@@ -401,8 +403,8 @@ GlossaryIndex::Best GlossaryIndex::FindBest(const std::uint8_t* bytes, std::size
     if (tables_.robust) {
         // One place: the automaton over the bytes a key can reach from it.
         std::uint32_t key = GlossaryAutomaton::kNone;
-        tables_.automaton.Decide(
-            std::string_view(reinterpret_cast<const char*>(bytes), size), 0, 1, &key);
+        tables_.automaton.Decide(std::string_view(reinterpret_cast<const char*>(bytes), size), 0, 1,
+                                 &key);
         if (key == GlossaryAutomaton::kNone)
             return {kNone, 0, kNone};
         const GlossaryAutomaton::Key& found = tables_.automaton.KeyAt(key);

@@ -16,16 +16,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kGlossaryName = "GB-BIG5.txt";
 
-bool IsFile(const fs::path& path)
-{
+bool IsFile(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
 }
 
 } // namespace
 
-std::string ShippedGlossaryPath()
-{
+std::string ShippedGlossaryPath() {
     if (const char* dataDir = std::getenv("MORVANE_DATA_DIR"); dataDir != nullptr && *dataDir) {
         const fs::path path = fs::path(dataDir) / kGlossaryName;
         return IsFile(path) ? path.string() : std::string();
@@ -47,8 +45,7 @@ std::string ShippedGlossaryPath()
     return {};
 }
 
-std::vector<std::string> GlossaryReadPaths(bool withShipped)
-{
+std::vector<std::string> GlossaryReadPaths(bool withShipped) {
     std::vector<std::string> paths;
     if (withShipped) {
         if (std::string shipped = ShippedGlossaryPath(); !shipped.empty())

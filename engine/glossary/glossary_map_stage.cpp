@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/chinese/fused_chain.h"
 #include "engine/codepage/codepage.h"
 #include "engine/codepage/codepage_stream.h"
-#include "engine/chinese/fused_chain.h"
 #include "engine/codepage/fused_table.h"
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_index.h"

@@ -13,8 +13,7 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // The line of text that starts at start, its '\n' included; start moves past it.
-std::string_view NextLine(std::string_view text, std::size_t& start)
-{
+std::string_view NextLine(std::string_view text, std::size_t& start) {
     std::size_t end = text.find('\n', start);
     end = end == std::string_view::npos ? text.size() : end + 1;
     const std::string_view line = text.substr(start, end - start);
@@ -24,15 +23,13 @@ std::string_view NextLine(std::string_view text, std::size_t& start)
 
 } // namespace
 
-std::string_view WithoutUtf8Mark(std::string_view fileBytes)
-{
+std::string_view WithoutUtf8Mark(std::string_view fileBytes) {
     if (fileBytes.starts_with(kUtf8Mark))
         fileBytes.remove_prefix(kUtf8Mark.size());
     return fileBytes;
 }
 
-bool IsUtf8Glossary(std::string_view fileBytes)
-{
+bool IsUtf8Glossary(std::string_view fileBytes) {
     if (fileBytes.starts_with(kUtf8Mark))
         return true;
     const auto* p = reinterpret_cast<const unsigned char*>(fileBytes.data());
@@ -49,8 +46,7 @@ bool IsUtf8Glossary(std::string_view fileBytes)
     return wide;
 }
 
-std::string Utf8GlossaryToGbk(std::string_view fileBytes, std::size_t* dropped)
-{
+std::string Utf8GlossaryToGbk(std::string_view fileBytes, std::size_t* dropped) {
     const std::string_view utf8 = WithoutUtf8Mark(fileBytes);
     // Whole text there and back: a line is kept when it comes back as it was. Line ends survive
     // both ways and '?' stands for one character, so the lines of the three texts correspond.

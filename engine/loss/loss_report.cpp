@@ -55,9 +55,9 @@ struct LossPositions::State {
     std::size_t next = 0;
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
     int unitSize = 1;
-    std::string held;      // bytes not decoded yet, from used on
+    std::string held; // bytes not decoded yet, from used on
     std::size_t used = 0;
-    std::uint64_t at = 0;  // the source offset of held[used]
+    std::uint64_t at = 0; // the source offset of held[used]
     std::uint64_t line = 1;
     std::uint64_t column = 1;
 
@@ -120,7 +120,9 @@ LossPositions::~LossPositions() {
     delete state_;
 }
 
-bool LossPositions::Done() const { return state_->next == state_->order.size(); }
+bool LossPositions::Done() const {
+    return state_->next == state_->order.size();
+}
 
 void LossPositions::Feed(std::string_view piece) {
     State& s = *state_;
@@ -178,7 +180,9 @@ LossOffsets::~LossOffsets() {
     delete state_;
 }
 
-bool LossOffsets::Done() const { return state_->next == state_->order.size(); }
+bool LossOffsets::Done() const {
+    return state_->next == state_->order.size();
+}
 
 void LossOffsets::Feed(std::string_view piece) {
     State& s = *state_;

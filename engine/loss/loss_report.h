@@ -19,10 +19,10 @@ enum class LossKind {
 // One replaced character or sequence.
 struct Loss {
     LossKind kind = LossKind::Unencodable;
-    std::uint64_t offset = 0; // byte offset in the source where it starts
-    std::uint64_t line = 0;   // from 1; 0 until ResolveLossPositions has run
-    std::uint64_t column = 0; // from 1, in characters
-    char32_t codePoint = 0;   // Unencodable: the character
+    std::uint64_t offset = 0;            // byte offset in the source where it starts
+    std::uint64_t line = 0;              // from 1; 0 until ResolveLossPositions has run
+    std::uint64_t column = 0;            // from 1, in characters
+    char32_t codePoint = 0;              // Unencodable: the character
     std::array<std::uint8_t, 4> bytes{}; // Invalid: the bad bytes (at most four kept)
     std::uint8_t byteCount = 0;
 

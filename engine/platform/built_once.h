@@ -9,13 +9,11 @@
 
 namespace morvane {
 
-template <class Key, class Value>
-class BuiltOnce {
+template <class Key, class Value> class BuiltOnce {
   public:
     // The value of key, made by build() (a std::unique_ptr<Value>) the first time it is asked
     // for; the same object every time after.
-    template <class Build>
-    const Value& Get(const Key& key, Build build) {
+    template <class Build> const Value& Get(const Key& key, Build build) {
         const std::lock_guard lock(mutex_);
         auto found = values_.find(key);
         if (found == values_.end())

@@ -8,8 +8,7 @@
 
 namespace morvane {
 
-std::string ConfigDir()
-{
+std::string ConfigDir() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && *xdg != '\0')
         return std::string(xdg) + "/Morvane";

@@ -11,8 +11,7 @@
 namespace morvane {
 
 std::vector<GlossarySegment> GlossarySegments(const CGlossary& glossary, std::string_view text,
-                                              std::uint32_t direction)
-{
+                                              std::uint32_t direction) {
     std::vector<GlossarySegment> segments;
     std::size_t copied = 0; // start of the text not yet in a segment
     std::size_t i = 0;
@@ -52,16 +51,14 @@ std::vector<GlossarySegment> GlossarySegments(const CGlossary& glossary, std::st
 namespace plain {
 namespace {
 
-void Map(Bytes& text, bool toTraditional)
-{
+void Map(Bytes& text, bool toTraditional) {
     Bytes mapped;
     (toTraditional ? MapToTraditional : MapToSimplified)(text, mapped);
     text.swap(mapped);
 }
 
 // The glossary, then the mapping of each copied segment on its own; replacements as they are.
-void GlossaryThenMap(Bytes& text, const CGlossary& glossary, bool toTraditional)
-{
+void GlossaryThenMap(Bytes& text, const CGlossary& glossary, bool toTraditional) {
     const std::uint32_t direction =
         toTraditional ? GLOSSARY_TO_TRADITIONAL : GLOSSARY_TO_SIMPLIFIED;
     Bytes result;
@@ -74,8 +71,7 @@ void GlossaryThenMap(Bytes& text, const CGlossary& glossary, bool toTraditional)
     text.swap(result);
 }
 
-void GlossaryAfter(Bytes& text, const CGlossary& glossary)
-{
+void GlossaryAfter(Bytes& text, const CGlossary& glossary) {
     Bytes result;
     for (const GlossarySegment& segment : GlossarySegments(glossary, text, GLOSSARY_TO_SIMPLIFIED))
         result += segment.bytes;
@@ -84,8 +80,7 @@ void GlossaryAfter(Bytes& text, const CGlossary& glossary)
 
 } // namespace
 
-void SimplifiedToTraditional(Bytes& text, const CGlossary& glossary, bool useGlossary)
-{
+void SimplifiedToTraditional(Bytes& text, const CGlossary& glossary, bool useGlossary) {
     if (useGlossary)
         GlossaryThenMap(text, glossary, true);
     else
@@ -93,8 +88,7 @@ void SimplifiedToTraditional(Bytes& text, const CGlossary& glossary, bool useGlo
 }
 
 void TraditionalToSimplified(Bytes& text, const CGlossary& glossary, bool useGlossary,
-                             bool glossaryFirst)
-{
+                             bool glossaryFirst) {
     if (useGlossary && glossaryFirst) {
         GlossaryThenMap(text, glossary, false);
         return;
@@ -104,14 +98,12 @@ void TraditionalToSimplified(Bytes& text, const CGlossary& glossary, bool useGlo
         GlossaryAfter(text, glossary);
 }
 
-void GbToBig5(Bytes& text, const CGlossary& glossary, bool useGlossary)
-{
+void GbToBig5(Bytes& text, const CGlossary& glossary, bool useGlossary) {
     plain::SimplifiedToTraditional(text, glossary, useGlossary);
     ConvertCodePageWithIconv(text, kCodePageGbk, kCodePageBig5);
 }
 
-void Big5ToGb(Bytes& text, const CGlossary& glossary, bool useGlossary, bool glossaryFirst)
-{
+void Big5ToGb(Bytes& text, const CGlossary& glossary, bool useGlossary, bool glossaryFirst) {
     ConvertCodePageWithIconv(text, kCodePageBig5, kCodePageGbk);
     plain::TraditionalToSimplified(text, glossary, useGlossary, glossaryFirst);
 }

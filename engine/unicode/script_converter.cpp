@@ -16,9 +16,9 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/loss/loss_report.h"
 #include "engine/platform/prefault.h"
 #include "engine/streaming/side_thread.h"
-#include "engine/loss/loss_report.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 
@@ -42,8 +42,7 @@ struct UnicodeConfigurationText {
 constexpr std::size_t kDictionaryCount = std::size(kOpenCCDictionaries);
 
 // Each shipped dictionary is built once per process, on first use.
-const ScriptDictionary* ShippedDictionary(std::string_view name)
-{
+const ScriptDictionary* ShippedDictionary(std::string_view name) {
     static std::array<std::once_flag, kDictionaryCount> once;
     static std::array<std::unique_ptr<ScriptDictionary>, kDictionaryCount> built;
     for (std::size_t i = 0; i < kDictionaryCount; ++i) {
@@ -58,8 +57,7 @@ const ScriptDictionary* ShippedDictionary(std::string_view name)
     return nullptr;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator)
-{
+std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find(separator, start);
@@ -70,21 +68,18 @@ std::vector<std::string_view> Split(std::string_view text, char separator)
     }
 }
 
-bool IsPhraseList(std::string_view name)
-{
+bool IsPhraseList(std::string_view name) {
     return name.find("Phrases") != std::string_view::npos;
 }
 
-inline std::uint64_t Load64(const unsigned char* p)
-{
+inline std::uint64_t Load64(const unsigned char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     return word;
 }
 
 // Whether two short runs of bytes are equal, without a call for the usual few bytes.
-inline bool SameBytes(const unsigned char* a, const unsigned char* b, std::size_t size)
-{
+inline bool SameBytes(const unsigned char* a, const unsigned char* b, std::size_t size) {
     while (size >= 8) {
         if (Load64(a) != Load64(b))
             return false;
@@ -99,8 +94,7 @@ inline bool SameBytes(const unsigned char* a, const unsigned char* b, std::size_
 }
 
 // Most copies are a character or two: overlapping fixed-size moves instead of a call.
-inline void CopySmall(char* to, const char* from, std::size_t size)
-{
+inline void CopySmall(char* to, const char* from, std::size_t size) {
     if (size >= 8 && size <= 16) {
         std::uint64_t head, tail;
         std::memcpy(&head, from, 8);
@@ -123,8 +117,7 @@ inline void CopySmall(char* to, const char* from, std::size_t size)
 
 } // namespace
 
-const std::vector<std::string>& ScriptConversionNames()
-{
+const std::vector<std::string>& ScriptConversionNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
         for (const UnicodeConfigurationText& config : kOpenCCConfigurations)
@@ -138,7 +131,7 @@ struct ScriptConverter::Stage {
     std::vector<const ScriptDictionary*> dictionaries; // a group, in order
     std::uint32_t marking = 0;  // bit d: dictionary d's matches are segments of their own
     std::uint32_t identity = 0; // bit d: dictionary d only segments, its matches stay as they are
-    bool bounded = false;  // matches stay inside the segments of the input
+    bool bounded = false;       // matches stay inside the segments of the input
     bool asciiKeys = false;
     std::size_t holdBytes = utf8::kMaxSequence;
 
@@ -147,8 +140,8 @@ struct ScriptConverter::Stage {
     // when a longer key starts with it) unless no key starts with it and the next character.
     static constexpr std::uint32_t kFull = 1u << 31;
     static constexpr std::uint32_t kSingle = 1u << 30;
-    static constexpr std::uint32_t kMarks = 1u << 29;     // the replacement is a segment
-    static constexpr std::uint32_t kNoFilter = 1u << 28;  // the full match every time
+    static constexpr std::uint32_t kMarks = 1u << 29;    // the replacement is a segment
+    static constexpr std::uint32_t kNoFilter = 1u << 28; // the full match every time
     static constexpr int kLengthShift = 22;
     static constexpr std::uint32_t kOffsetMask = (1u << kLengthShift) - 1;
     static constexpr int kPairBits = 20;
@@ -179,28 +172,23 @@ struct ScriptConverter::Stage {
     std::string out;
     std::uint64_t outDone = 0; // bytes of output handed on before out
 
-    static std::size_t PairSlot(char32_t first, char32_t second)
-    {
+    static std::size_t PairSlot(char32_t first, char32_t second) {
         const std::uint64_t key = (std::uint64_t{first} << 21) | second;
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kPairBits));
     }
-    bool PairMaybe(char32_t first, char32_t second) const
-    {
+    bool PairMaybe(char32_t first, char32_t second) const {
         const std::size_t slot = PairSlot(first, second);
         return (pairs[slot >> 6] >> (slot & 63)) & 1;
     }
     bool StartsKey(char32_t cp) const { return (firstBits[cp >> 6] >> (cp & 63)) & 1; }
-    static std::uint64_t PairKey(char32_t first, char32_t second)
-    {
+    static std::uint64_t PairKey(char32_t first, char32_t second) {
         return (std::uint64_t{first} << 21 | second) + 1;
     }
-    static std::size_t PairTableSlot(std::uint64_t key, std::size_t mask)
-    {
+    static std::size_t PairTableSlot(std::uint64_t key, std::size_t mask) {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 24) & mask;
     }
     // The candidates of keys that start with first and second, nullptr when none.
-    const unsigned char* PairCandidates(char32_t first, char32_t second) const
-    {
+    const unsigned char* PairCandidates(char32_t first, char32_t second) const {
         const std::uint64_t key = PairKey(first, second);
         const std::size_t mask = pairTable.size() - 1;
         for (std::size_t slot = PairTableSlot(key, mask);; slot = (slot + 1) & mask) {
@@ -214,8 +202,7 @@ struct ScriptConverter::Stage {
     }
 
     // Builds pairTable and candidates; false when they would not fit, which leaves the trie walk.
-    bool PreparePairs()
-    {
+    bool PreparePairs() {
         // A key of two characters or more: its pair, dictionary, length and line.
         struct Long {
             std::uint64_t pair;
@@ -332,8 +319,7 @@ struct ScriptConverter::Stage {
         return true;
     }
 
-    void Prepare()
-    {
+    void Prepare() {
         copyOnly = dictionaries.empty();
         if (copyOnly)
             return; // no tables to look in
@@ -386,8 +372,7 @@ struct ScriptConverter::Stage {
 
     // Where the first stage counts the broken sequences of the source (nullptr: nowhere).
     LossReport* losses = nullptr;
-    void CountBroken(const unsigned char* b, std::size_t p, int length) const
-    {
+    void CountBroken(const unsigned char* b, std::size_t p, int length) const {
         if (losses != nullptr) // b is the input from pendingStart on
             losses->Invalid(pendingStart + p, {reinterpret_cast<const char*>(b) + p,
                                                static_cast<std::size_t>(length)});
@@ -395,8 +380,7 @@ struct ScriptConverter::Stage {
 
     // A span checked for broken UTF-8 and copied: runs of whole characters in one move.
     std::size_t CopySpan(const unsigned char* b, std::size_t p, std::size_t stop, std::size_t end,
-                         std::string& output)
-    {
+                         std::string& output) {
         while (p < stop) {
             const unsigned char* const whole = utf8::SkipWhole(b + p, b + stop, b + end);
             const std::size_t upTo = static_cast<std::size_t>(whole - b);
@@ -414,8 +398,7 @@ struct ScriptConverter::Stage {
     }
 
     // Back to the start of a text, the tables kept.
-    void Restart()
-    {
+    void Restart() {
         pending.clear();
         pendingStart = 0;
         boundaries.clear();
@@ -423,8 +406,7 @@ struct ScriptConverter::Stage {
         outDone = 0;
     }
 
-    void AddBoundary(std::uint64_t at)
-    {
+    void AddBoundary(std::uint64_t at) {
         if (boundaries.empty() || boundaries.back() != at)
             boundaries.push_back(at);
     }
@@ -432,8 +414,7 @@ struct ScriptConverter::Stage {
     // Converts b[p, end) into output, where end is a segment's end when hard (or the text's),
     // and otherwise only as far as a match cannot reach beyond end. Returns where it stopped.
     std::size_t ConvertSpan(const unsigned char* b, std::size_t p, std::size_t end, bool hard,
-                            std::string& output, Stage* next)
-    {
+                            std::string& output, Stage* next) {
         const std::size_t stop = hard ? end : (end > holdBytes ? end - holdBytes : 0);
         if (p >= stop)
             return p;
@@ -500,7 +481,8 @@ struct ScriptConverter::Stage {
                     continue;
                 }
             }
-            const std::uint32_t entry = cp < 0x10000 ? bmp[cp] : (StartsKey(cp) ? kFull | kNoFilter : 0);
+            const std::uint32_t entry =
+                cp < 0x10000 ? bmp[cp] : (StartsKey(cp) ? kFull | kNoFilter : 0);
             if (entry == 0) {
                 p += static_cast<std::size_t>(length);
                 continue;
@@ -535,8 +517,8 @@ struct ScriptConverter::Stage {
                         std::size_t d = 0;
                         std::string_view value;
                         for (; d < dictionaries.size() && matched == 0; ++d)
-                            matched = dictionaries[d]->Match(
-                                at, static_cast<std::size_t>(length), cp, limit, value);
+                            matched = dictionaries[d]->Match(at, static_cast<std::size_t>(length),
+                                                             cp, limit, value);
                         if (matched != 0)
                             emit(d - 1, matched, value);
                         else
@@ -568,7 +550,8 @@ struct ScriptConverter::Stage {
                                 emit(info & 0x3F, static_cast<std::size_t>(length), value);
                                 break;
                             }
-                            if (tailAt + tail <= end && SameBytes(b + tailAt, candidate + 3, tail)) {
+                            if (tailAt + tail <= end &&
+                                SameBytes(b + tailAt, candidate + 3, tail)) {
                                 emit(info, tailAt + tail - p, value);
                                 break;
                             }
@@ -603,8 +586,7 @@ struct ScriptConverter::Stage {
     // Converts a prefix of b[0, n) (which starts at pendingStart) segment by segment; returns
     // its length.
     std::size_t Process(const unsigned char* b, std::size_t n, bool last, std::string& output,
-                        Stage* next)
-    {
+                        Stage* next) {
         std::size_t p = 0;
         for (;;) {
             std::size_t end = n;
@@ -625,8 +607,7 @@ struct ScriptConverter::Stage {
     }
 
     // Takes the next piece of this stage's input; the output lands in output.
-    void Push(std::string_view text, bool last, std::string& output, Stage* next)
-    {
+    void Push(std::string_view text, bool last, std::string& output, Stage* next) {
         if (!bounded)
             boundaries.clear();
         if (!pending.empty()) {
@@ -636,9 +617,8 @@ struct ScriptConverter::Stage {
             const std::size_t head = std::min(text.size(), 2 * holdBytes + 16);
             const bool whole = head == text.size();
             pending.append(text.substr(0, head));
-            const std::size_t done =
-                Process(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
-                        last && whole, output, next);
+            const std::size_t done = Process(reinterpret_cast<const unsigned char*>(pending.data()),
+                                             pending.size(), last && whole, output, next);
             Consumed(done);
             if (whole || done < held) {
                 pending.erase(0, done);
@@ -654,8 +634,7 @@ struct ScriptConverter::Stage {
         Consumed(done);
     }
 
-    void Consumed(std::size_t done)
-    {
+    void Consumed(std::size_t done) {
         pendingStart += done;
         while (!boundaries.empty() && boundaries.front() < pendingStart)
             boundaries.pop_front();
@@ -666,8 +645,7 @@ ScriptConverter::ScriptConverter() = default;
 ScriptConverter::~ScriptConverter() = default;
 
 std::unique_ptr<ScriptConverter> ScriptConverter::Make(std::string_view name,
-                                                       const ScriptOptions& options)
-{
+                                                       const ScriptOptions& options) {
     std::unique_ptr<ScriptConverter> converter(new ScriptConverter());
     std::string_view chain;
     if (!name.empty()) {
@@ -738,15 +716,14 @@ std::unique_ptr<ScriptConverter> ScriptConverter::Make(std::string_view name,
     return converter;
 }
 
-void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
-{
+void ScriptConverter::Push(std::string_view text, bool last, std::string& out) {
     // Below this a second thread costs more than it saves.
     constexpr std::size_t kTwoThreadPiece = 64 * 1024;
     static const bool twoProcessors = std::thread::hardware_concurrency() >= 2;
-    const void* feed = text.size() >= kTwoThreadPiece && twoProcessors
-                           ? std::memchr(text.data() + text.size() / 2, '\n',
-                                         text.size() - text.size() / 2 - 1)
-                           : nullptr;
+    const void* feed =
+        text.size() >= kTwoThreadPiece && twoProcessors
+            ? std::memchr(text.data() + text.size() / 2, '\n', text.size() - text.size() / 2 - 1)
+            : nullptr;
     if (feed == nullptr) {
         PushHere(text, last, out);
         pushed_ += text.size(); // offsets run on from text to text, as the steps' own do
@@ -792,8 +769,7 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out)
     pushed_ += text.size();
 }
 
-void ScriptConverter::PushHere(std::string_view text, bool last, std::string& out)
-{
+void ScriptConverter::PushHere(std::string_view text, bool last, std::string& out) {
     std::string_view input = text;
     for (std::size_t i = 0; i < stages_.size(); ++i) {
         Stage& stage = *stages_[i];
@@ -809,13 +785,11 @@ void ScriptConverter::PushHere(std::string_view text, bool last, std::string& ou
     }
 }
 
-void ScriptConverter::CountLosses(LossReport* report)
-{
+void ScriptConverter::CountLosses(LossReport* report) {
     stages_.front()->losses = report; // the later stages are given whole UTF-8
 }
 
-std::string ScriptConverter::Convert(std::string_view text)
-{
+std::string ScriptConverter::Convert(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 16);
     Push(text, true, out);

@@ -12,15 +12,12 @@ namespace morvane {
 
 namespace {
 
-inline std::size_t SlotOf(std::uint64_t key, std::size_t mask)
-{
+inline std::size_t SlotOf(std::uint64_t key, std::size_t mask) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
 }
 
 // Whether bytes are whole UTF-8, calling each with every character.
-template <typename Each>
-bool EachCharacter(std::string_view bytes, Each each)
-{
+template <typename Each> bool EachCharacter(std::string_view bytes, Each each) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
@@ -34,8 +31,7 @@ bool EachCharacter(std::string_view bytes, Each each)
     return true;
 }
 
-bool IsWhole(std::string_view bytes)
-{
+bool IsWhole(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     return utf8::SkipWhole(p, end, end) == end;
@@ -43,13 +39,11 @@ bool IsWhole(std::string_view bytes)
 
 } // namespace
 
-ScriptDictionary::ScriptDictionary(std::string_view text) : text_(text)
-{
+ScriptDictionary::ScriptDictionary(std::string_view text) : text_(text) {
     Build();
 }
 
-std::unique_ptr<ScriptDictionary> ScriptDictionary::Owning(std::string text)
-{
+std::unique_ptr<ScriptDictionary> ScriptDictionary::Owning(std::string text) {
     std::unique_ptr<ScriptDictionary> dictionary(new ScriptDictionary());
     dictionary->owned_ = std::move(text);
     dictionary->text_ = dictionary->owned_;
@@ -57,8 +51,7 @@ std::unique_ptr<ScriptDictionary> ScriptDictionary::Owning(std::string text)
     return dictionary;
 }
 
-std::uint32_t ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const
-{
+std::uint32_t ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const {
     const std::uint64_t key = (std::uint64_t{parent} << kParentShift) | (cp + 1);
     const std::size_t mask = edges_.size() - 1;
     for (std::size_t slot = SlotOf(key, mask);; slot = (slot + 1) & mask) {
@@ -71,8 +64,7 @@ std::uint32_t ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const
     }
 }
 
-std::uint64_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
-{
+std::uint64_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp) {
     const std::uint64_t key = (std::uint64_t{parent} << kParentShift) | (cp + 1);
     const std::size_t mask = edges_.size() - 1;
     std::size_t slot = SlotOf(key, mask);
@@ -86,8 +78,7 @@ std::uint64_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp)
     return edge;
 }
 
-void ScriptDictionary::Build()
-{
+void ScriptDictionary::Build() {
     // Room for every line at once: pages first touched one by one cost a fault each.
     const std::size_t lines =
         static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1;
@@ -118,13 +109,11 @@ void ScriptDictionary::Build()
     first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
 }
 
-void ScriptDictionary::EnsureTrie() const
-{
+void ScriptDictionary::EnsureTrie() const {
     std::call_once(trieBuilt_, [this] { const_cast<ScriptDictionary*>(this)->BuildTrie(); });
 }
 
-void ScriptDictionary::BuildTrie()
-{
+void ScriptDictionary::BuildTrie() {
     std::size_t characters = 0;
     for (const auto& entry : entries_)
         characters += entry.first.size();
@@ -162,8 +151,7 @@ void ScriptDictionary::BuildTrie()
 }
 
 std::size_t ScriptDictionary::Match(const char* p, std::size_t firstLength, char32_t cp,
-                                    const char* limit, std::string_view& value) const
-{
+                                    const char* limit, std::string_view& value) const {
     EnsureTrie();
     std::uint32_t child = cp < 0x10000 ? bmpFirst_[cp] : Child(0, cp);
     std::size_t length = firstLength;

@@ -31,8 +31,7 @@ class ScriptDictionary {
 
     // Every line's key with its replacement, in the order of the text (a key may come again:
     // its first line is the one that counts).
-    const std::vector<std::pair<std::string_view, std::string_view>>& Entries() const
-    {
+    const std::vector<std::pair<std::string_view, std::string_view>>& Entries() const {
         return entries_;
     }
     // The characters that start a key, each once.
@@ -42,8 +41,7 @@ class ScriptDictionary {
     // Whether some key is longer than one character.
     bool HasLongKeys() const { return hasLongKeys_; }
     // The number of distinct keys.
-    std::size_t size() const
-    {
+    std::size_t size() const {
         EnsureTrie();
         return keys_;
     }

@@ -16,8 +16,7 @@ inline constexpr std::size_t kMaxSequence = 4;
 
 // The character starting at p, with at least one byte before end. Returns its length in bytes
 // with cp set; or minus the length of the broken sequence there (which a cut by end counts as).
-inline int Decode(const unsigned char* p, const unsigned char* end, char32_t& cp)
-{
+inline int Decode(const unsigned char* p, const unsigned char* end, char32_t& cp) {
     const unsigned c = p[0];
     if (c < 0x80) {
         cp = c;
@@ -59,8 +58,7 @@ inline int Decode(const unsigned char* p, const unsigned char* end, char32_t& cp
 }
 
 // The length of a sequence from its lead byte alone, 0 for a byte that cannot lead one.
-inline int LengthFromLead(unsigned char c)
-{
+inline int LengthFromLead(unsigned char c) {
     if (c < 0x80)
         return 1;
     if (c < 0xC2)
@@ -74,8 +72,7 @@ inline int LengthFromLead(unsigned char c)
 
 // The three-byte character at p (CJK text's usual one) in one load, when there are four bytes
 // before end and it is whole and not E0 or ED-led (those the general decoder checks).
-inline bool DecodeThree(const unsigned char* p, const unsigned char* end, char32_t& cp)
-{
+inline bool DecodeThree(const unsigned char* p, const unsigned char* end, char32_t& cp) {
     if (end - p < 4)
         return false;
     std::uint32_t word;
@@ -91,8 +88,7 @@ inline bool DecodeThree(const unsigned char* p, const unsigned char* end, char32
 // start of the first broken sequence before stop. The plain rule is Decode one character at a
 // time; this takes eight ASCII bytes and runs of three-byte characters (CJK text) at once.
 inline const unsigned char* SkipWhole(const unsigned char* p, const unsigned char* stop,
-                                      const unsigned char* end)
-{
+                                      const unsigned char* end) {
     while (p < stop) {
         if (stop - p >= 8) {
             std::uint64_t word;
@@ -119,8 +115,7 @@ inline const unsigned char* SkipWhole(const unsigned char* p, const unsigned cha
 
 // Every broken sequence of every path becomes U+FFFD here: writes it at to (room for
 // kReplacementSize bytes) and returns the length of the broken sequence at p, before end.
-inline std::size_t ReplaceBroken(const unsigned char* p, const unsigned char* end, char* to)
-{
+inline std::size_t ReplaceBroken(const unsigned char* p, const unsigned char* end, char* to) {
     char32_t cp;
     const int length = Decode(p, end, cp);
     std::memcpy(to, kReplacement, kReplacementSize);

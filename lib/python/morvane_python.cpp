@@ -24,8 +24,7 @@ constexpr std::size_t kReleaseAbove = 4096;
 constexpr std::size_t kFileBlock = 1 << 20;
 
 morvane::Options MakeOptions(const std::string& from, const std::string& to,
-                             const std::optional<std::string>& chinese, bool strict, bool phrases)
-{
+                             const std::optional<std::string>& chinese, bool strict, bool phrases) {
     morvane::Options options;
     options.from = from;
     options.to = to;
@@ -35,8 +34,7 @@ morvane::Options MakeOptions(const std::string& from, const std::string& to,
     return options;
 }
 
-std::string_view Utf8Of(const py::handle& text)
-{
+std::string_view Utf8Of(const py::handle& text) {
     Py_ssize_t size = 0;
     const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
     if (data == nullptr)
@@ -44,9 +42,9 @@ std::string_view Utf8Of(const py::handle& text)
     return {data, static_cast<std::size_t>(size)};
 }
 
-py::str StrOf(const std::string& utf8)
-{
-    PyObject* text = PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
+py::str StrOf(const std::string& utf8) {
+    PyObject* text =
+        PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
     if (text == nullptr)
         throw py::error_already_set();
     return py::reinterpret_steal<py::str>(text);
@@ -54,8 +52,7 @@ py::str StrOf(const std::string& utf8)
 
 // The converter of a conversion for convert(), one per thread and conversion, kept: setting one
 // up costs far more than converting a short text.
-morvane::Converter& TextConverter(const std::optional<std::string>& chinese, bool phrases)
-{
+morvane::Converter& TextConverter(const std::optional<std::string>& chinese, bool phrases) {
     thread_local std::vector<std::unique_ptr<morvane::Converter>> kept;
     const std::string name = chinese.value_or("");
     for (const auto& converter : kept) {
@@ -70,8 +67,7 @@ morvane::Converter& TextConverter(const std::optional<std::string>& chinese, boo
 // convert(text, chinese="s2t"): a str, or a list of them converted under one release of the lock
 // into one buffer.
 py::object ConvertStr(const py::object& text, const std::optional<std::string>& chinese,
-                      bool phrases)
-{
+                      bool phrases) {
     morvane::Converter& converter = TextConverter(chinese, phrases);
     std::string out;
     if (py::isinstance<py::str>(text)) {
@@ -120,8 +116,7 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
 }
 
 py::bytes ConvertBytes(const py::buffer& data, const std::string& from, const std::string& to,
-                       const std::optional<std::string>& chinese, bool strict, bool phrases)
-{
+                       const std::optional<std::string>& chinese, bool strict, bool phrases) {
     const py::buffer_info info = data.request();
     const std::string_view bytes(static_cast<const char*>(info.ptr),
                                  static_cast<std::size_t>(info.size * info.itemsize));
@@ -134,8 +129,7 @@ py::bytes ConvertBytes(const py::buffer& data, const std::string& from, const st
     return py::bytes(out);
 }
 
-std::optional<std::string> Detect(const py::buffer& data)
-{
+std::optional<std::string> Detect(const py::buffer& data) {
     const py::buffer_info info = data.request();
     std::string found = morvane::Detect(std::string_view(
         static_cast<const char*>(info.ptr), static_cast<std::size_t>(info.size * info.itemsize)));
@@ -149,12 +143,9 @@ class PyConverter {
   public:
     PyConverter(const std::string& from, const std::string& to,
                 const std::optional<std::string>& chinese, bool strict, bool phrases)
-        : converter_(MakeOptions(from, to, chinese, strict, phrases))
-    {
-    }
+        : converter_(MakeOptions(from, to, chinese, strict, phrases)) {}
 
-    py::bytes Push(const py::buffer& data, bool last)
-    {
+    py::bytes Push(const py::buffer& data, bool last) {
         const py::buffer_info info = data.request();
         const std::string_view piece(static_cast<const char*>(info.ptr),
                                      static_cast<std::size_t>(info.size * info.itemsize));
@@ -171,11 +162,10 @@ class PyConverter {
 
     // Paths are read and written without the lock, the destination replaced only once whole;
     // objects with read() and write() (binary files) go block by block.
-    void ConvertFile(const py::object& source, const py::object& destination)
-    {
+    void ConvertFile(const py::object& source, const py::object& destination) {
         const py::module_ os = py::module_::import("os");
-        const bool sourcePath = py::isinstance(source, os.attr("PathLike")) ||
-                                py::isinstance<py::str>(source);
+        const bool sourcePath =
+            py::isinstance(source, os.attr("PathLike")) || py::isinstance<py::str>(source);
         const bool destinationPath = py::isinstance(destination, os.attr("PathLike")) ||
                                      py::isinstance<py::str>(destination);
         if (sourcePath && destinationPath) {
@@ -212,21 +202,20 @@ class PyConverter {
             file.attr("close")();
     }
 
-    py::dict Loss() const
-    {
+    py::dict Loss() const {
         const morvane::Losses& loss = converter_.loss();
         py::dict report;
         report["invalid"] = loss.invalid;
         report["unmappable"] = loss.unmappable;
-        report["first_invalid"] = loss.firstInvalid < 0 ? py::object(py::none()) : py::int_(loss.firstInvalid);
+        report["first_invalid"] =
+            loss.firstInvalid < 0 ? py::object(py::none()) : py::int_(loss.firstInvalid);
         report["first_unmappable"] =
             loss.firstUnmappable < 0 ? py::object(py::none()) : py::int_(loss.firstUnmappable);
         return report;
     }
 
   private:
-    void ConvertPaths(const std::string& from, const std::string& to)
-    {
+    void ConvertPaths(const std::string& from, const std::string& to) {
         std::ifstream in(from, std::ios::binary);
         if (!in)
             throw morvane::Error(morvane::Error::Kind::Io, from + ": cannot open");
@@ -254,8 +243,7 @@ class PyConverter {
 
 } // namespace
 
-PYBIND11_MODULE(morvane, m)
-{
+PYBIND11_MODULE(morvane, m) {
     m.doc() = "Conversion of Chinese text between encodings and between Simplified and "
               "Traditional Chinese (OpenCC's conversions), with the interpreter's lock let go "
               "while converting.";
@@ -263,7 +251,8 @@ PYBIND11_MODULE(morvane, m)
 
     static py::exception<morvane::Error> error(m, "Error", PyExc_ValueError);
     static py::exception<morvane::Error> unknownEncoding(m, "UnknownEncodingError", error.ptr());
-    static py::exception<morvane::Error> unknownConversion(m, "UnknownConversionError", error.ptr());
+    static py::exception<morvane::Error> unknownConversion(m, "UnknownConversionError",
+                                                           error.ptr());
     static py::exception<morvane::Error> loss(m, "LossError", error.ptr());
     py::register_exception_translator([](std::exception_ptr thrown) {
         try {
@@ -319,12 +308,14 @@ PYBIND11_MODULE(morvane, m)
              py::arg("strict") = false, py::arg("phrases") = true)
         .def("push", &PyConverter::Push, py::arg("data"), py::arg("last") = false,
              "Converts the next piece; last=True ends the text. Returns the bytes now final.")
-        .def("finish", [](PyConverter& self) { return self.Push(py::bytes(), true); },
-             "Ends the text, returning what was held back.")
+        .def(
+            "finish", [](PyConverter& self) { return self.Push(py::bytes(), true); },
+            "Ends the text, returning what was held back.")
         .def("convert_file", &PyConverter::ConvertFile, py::arg("source"), py::arg("destination"),
              "Converts a file: two paths (the destination replaced once complete) or two binary "
              "file objects.")
-        .def_property_readonly("loss", &PyConverter::Loss,
-                               "The losses of the current or last text: for now only strict mode's first "
-                               "loss; zeros otherwise.");
+        .def_property_readonly(
+            "loss", &PyConverter::Loss,
+            "The losses of the current or last text: for now only strict mode's first "
+            "loss; zeros otherwise.");
 }

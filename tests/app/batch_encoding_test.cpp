@@ -16,8 +16,7 @@ using test::Gbk;
 
 class SourceEncoding : public test::ScratchFolder {
   protected:
-    BatchResult Run(const std::string& switches, const std::string& from, const std::string& to)
-    {
+    BatchResult Run(const std::string& switches, const std::string& from, const std::string& to) {
         return RunCommandLine(switches + " /S \"" + Path(from) + "\" /D \"" + Path(to) + "\"",
                               glossary);
     }
@@ -26,8 +25,7 @@ class SourceEncoding : public test::ScratchFolder {
 
 const std::string kSentence = "中文测试文本，这是一个简单的例子。";
 
-TEST_F(SourceEncoding, Utf8GivenAsGbkOrBig5IsRefusedAndTheDestinationKept)
-{
+TEST_F(SourceEncoding, Utf8GivenAsGbkOrBig5IsRefusedAndTheDestinationKept) {
     for (const char* switches : {"/B", "/G", "/X 936 950", "/X 54936 65001", "/X 1252 65001"}) {
         Write("utf8.txt", kSentence);
         Write("out.txt", "old contents");
@@ -40,12 +38,11 @@ TEST_F(SourceEncoding, Utf8GivenAsGbkOrBig5IsRefusedAndTheDestinationKept)
     }
 }
 
-TEST_F(SourceEncoding, MessageNamesTheCommandThatConverts)
-{
+TEST_F(SourceEncoding, MessageNamesTheCommandThatConverts) {
     Write("utf8.txt", kSentence);
-    EXPECT_NE(Run("/B", "utf8.txt", "out.txt").message.find("morvane -f UTF-8 -t 950 -x s2t '" +
-                                                            Path("utf8.txt") + "' -o '" +
-                                                            Path("out.txt") + "'"),
+    EXPECT_NE(Run("/B", "utf8.txt", "out.txt")
+                  .message.find("morvane -f UTF-8 -t 950 -x s2t '" + Path("utf8.txt") + "' -o '" +
+                                Path("out.txt") + "'"),
               std::string::npos);
     EXPECT_NE(Run("/G", "utf8.txt", "out.txt").message.find("-f UTF-8 -t 936 -x t2s"),
               std::string::npos);
@@ -53,8 +50,7 @@ TEST_F(SourceEncoding, MessageNamesTheCommandThatConverts)
               std::string::npos);
 }
 
-TEST_F(SourceEncoding, InPlaceRefusalLeavesTheFileAsItWas)
-{
+TEST_F(SourceEncoding, InPlaceRefusalLeavesTheFileAsItWas) {
     Write("book.txt", kSentence);
     const BatchResult result = Run("/B", "book.txt", "book.txt");
     EXPECT_EQ(result.exitCode, kExitFailure);
@@ -64,8 +60,7 @@ TEST_F(SourceEncoding, InPlaceRefusalLeavesTheFileAsItWas)
     ExpectOnlyFiles({"book.txt"});
 }
 
-TEST_F(SourceEncoding, Utf16WithoutAMarkIsRefused)
-{
+TEST_F(SourceEncoding, Utf16WithoutAMarkIsRefused) {
     std::string utf16le = test::Encoded(kSentence, 1200);
     Write("u16.txt", utf16le);
     const BatchResult le = Run("/X 936 950", "u16.txt", "out.txt");
@@ -78,8 +73,7 @@ TEST_F(SourceEncoding, Utf16WithoutAMarkIsRefused)
     ExpectOnlyFiles({"u16.txt", "u16be.txt"});
 }
 
-TEST_F(SourceEncoding, RightShortOrAmbiguousSourcesAreConvertedAsAsked)
-{
+TEST_F(SourceEncoding, RightShortOrAmbiguousSourcesAreConvertedAsAsked) {
     Write("gbk.txt", Gbk(kSentence));
     ASSERT_EQ(Run("/B", "gbk.txt", "a.txt").exitCode, kExitOk);
     Write("big5.txt", Big5("中文測試文本，這是一個簡單的例子。"));

@@ -5,11 +5,11 @@
 #include "app/batch_files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <grp.h>
 
 #include <filesystem>
 #include <map>
@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 using test::Big5;
 using test::Gbk;
 
-std::string ShellQuoted(const std::string& text)
-{
+std::string ShellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -43,13 +42,14 @@ struct ShellCase {
     std::map<std::string, std::string> files; // every file the folder holds afterwards
 };
 
-void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShellCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kIn = Gbk("中国");
 const std::string kOut = Big5("中國");
 
-std::vector<ShellCase> ShellCases()
-{
+std::vector<ShellCase> ShellCases() {
     return {
         {"AppendingStandardOutputKeepsWhatTheFileHeld",
          "printf 'old\\n' > f; \"$M\" /B /S in.txt /D /dev/stdout >> f",
@@ -58,11 +58,14 @@ std::vector<ShellCase> ShellCases()
          "{ echo a; \"$M\" /B /S in.txt /D /dev/stdout; echo b; } > f",
          {{"f", "a\n" + kOut + "b\n"}}},
         {"StandardOutputAPipe", "\"$M\" /B /S in.txt /D /dev/stdout | cat > f", {{"f", kOut}}},
-        {"StandardError", "{ echo a; \"$M\" /B /S in.txt /D /dev/stderr 2>&1; } > f",
+        {"StandardError",
+         "{ echo a; \"$M\" /B /S in.txt /D /dev/stderr 2>&1; } > f",
          {{"f", "a\n" + kOut}}},
-        {"DevFd", "printf 'old\\n' > f; \"$M\" /B /S in.txt /D /dev/fd/3 3>> f",
+        {"DevFd",
+         "printf 'old\\n' > f; \"$M\" /B /S in.txt /D /dev/fd/3 3>> f",
          {{"f", "old\n" + kOut}}},
-        {"ProcSelfFd", "{ echo a; \"$M\" /B /S in.txt /D /proc/self/fd/1; echo b; } > f",
+        {"ProcSelfFd",
+         "{ echo a; \"$M\" /B /S in.txt /D /proc/self/fd/1; echo b; } > f",
          {{"f", "a\n" + kOut + "b\n"}}},
         {"LinkToStandardOutput",
          "ln -s /dev/stdout l; { echo a; \"$M\" /B /S in.txt /D l; echo b; } > f; rm l",
@@ -71,17 +74,22 @@ std::vector<ShellCase> ShellCases()
          "{ echo a; \"$M\" /B /S in.txt /D /proc/$$/fd/1; echo b; } > f",
          {{"f", "a\n" + kOut + "b\n"}}},
         {"DashReadsStandardInputAndWritesStandardOutput",
-         "\"$M\" /B /S - /D - < in.txt > f", {{"f", kOut}}},
-        {"DashAfterWhatWasAlreadyWritten", "{ echo a; \"$M\" /B /S in.txt /D -; } > f",
+         "\"$M\" /B /S - /D - < in.txt > f",
+         {{"f", kOut}}},
+        {"DashAfterWhatWasAlreadyWritten",
+         "{ echo a; \"$M\" /B /S in.txt /D -; } > f",
          {{"f", "a\n" + kOut}}},
         {"StandardInputAPipe", "cat in.txt | \"$M\" /B /S /dev/stdin /D f", {{"f", kOut}}},
         {"StandardInputReadFromWhereItStands",
-         "{ printf 'skip\\n'; cat in.txt; } > g; { read line; \"$M\" /B /S /dev/stdin /D f; } < g; rm g",
+         "{ printf 'skip\\n'; cat in.txt; } > g; { read line; \"$M\" /B /S /dev/stdin /D f; } < g; "
+         "rm g",
          {{"f", kOut}}},
-        {"SourceAppendedToItselfIsReadFirst", "cp in.txt f; \"$M\" /B /S f /D /dev/stdout >> f",
+        {"SourceAppendedToItselfIsReadFirst",
+         "cp in.txt f; \"$M\" /B /S f /D /dev/stdout >> f",
          {{"f", kIn + kOut}}},
         {"ClosedStandardOutputIsNeverTheSource",
-         "cp in.txt f; \"$M\" /B /S f /D /dev/stdout >&-", {{"f", kIn}}},
+         "cp in.txt f; \"$M\" /B /S f /D /dev/stdout >&-",
+         {{"f", kIn}}},
         {"ClosedStandardInputIsNeverTheSource",
          "cp in.txt f; \"$M\" /B /S /dev/stdin /D g <&- > /dev/null; cat g > h; rm g",
          {{"f", kIn}, {"h", ""}}},
@@ -90,8 +98,7 @@ std::vector<ShellCase> ShellCases()
 
 class BatchShell : public test::ScratchFolder, public testing::WithParamInterface<ShellCase> {};
 
-TEST_P(BatchShell, WritesIntoTheDescriptorAndLosesNothing)
-{
+TEST_P(BatchShell, WritesIntoTheDescriptorAndLosesNothing) {
     const ShellCase& c = GetParam();
     Write("in.txt", kIn);
     const std::string command = "cd " + ShellQuoted(dir.string()) +
@@ -113,20 +120,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchShell, testing::ValuesIn(ShellCases()),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A descriptor that is closed, or open only for reading, is no destination and no new file.
-TEST_F(BatchShell, DescriptorNotOpenForTheRunFailsAsSuch)
-{
+TEST_F(BatchShell, DescriptorNotOpenForTheRunFailsAsSuch) {
     Write("in.txt", kIn);
     const int readOnly = ::open(Path("in.txt").c_str(), O_RDONLY);
     ASSERT_GE(readOnly, 0);
     const std::string closed = "/dev/fd/" + std::to_string(readOnly + 100);
     CGlossary glossary;
-    for (const auto& [source, destination] :
-         std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [source, destination] : std::vector<std::pair<std::string, std::string>>{
              {Path("in.txt"), closed},
              {Path("in.txt"), "/proc/self/fd/" + std::to_string(readOnly)},
              {closed, Path("out.txt")}}) {
-        const BatchResult result = RunCommandLine(
-            "/B /S \"" + source + "\" /D \"" + destination + "\"", glossary);
+        const BatchResult result =
+            RunCommandLine("/B /S \"" + source + "\" /D \"" + destination + "\"", glossary);
         EXPECT_EQ(result.exitCode, kExitFailure) << source << " " << destination;
         EXPECT_NE(result.message.find("Bad file descriptor"), std::string::npos) << result.message;
     }
@@ -137,19 +142,16 @@ TEST_F(BatchShell, DescriptorNotOpenForTheRunFailsAsSuch)
 
 class Replacing : public test::ScratchFolder {
   protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         DestinationFile::AllowUnnamedTemporaries(true);
         ScratchFolder::TearDown();
     }
-    BatchResult Convert(const std::string& source, const std::string& destination) const
-    {
+    BatchResult Convert(const std::string& source, const std::string& destination) const {
         return RunCommandLine("/X 28591 28591 /S \"" + Path(source) + "\" /D \"" +
                                   Path(destination) + "\"",
                               glossary);
     }
-    struct stat Status(const std::string& name) const
-    {
+    struct stat Status(const std::string& name) const {
         struct stat info {};
         EXPECT_EQ(::lstat(Path(name).c_str(), &info), 0) << name;
         return info;
@@ -161,8 +163,7 @@ class Replacing : public test::ScratchFolder {
 constexpr uid_t kUser = 12345;
 constexpr gid_t kGroup = 12346;
 
-TEST_F(Replacing, KeepsOwnerGroupAndSetUserIdWhereAllowed)
-{
+TEST_F(Replacing, KeepsOwnerGroupAndSetUserIdWhereAllowed) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give the file to another user";
     Write("in.txt", "new");
@@ -178,8 +179,7 @@ TEST_F(Replacing, KeepsOwnerGroupAndSetUserIdWhereAllowed)
     EXPECT_EQ(info.st_mode & 07777, 04755u);
 }
 
-TEST_F(Replacing, OwnerThatCannotBeKeptTakesNoSetUserOrGroupId)
-{
+TEST_F(Replacing, OwnerThatCannotBeKeptTakesNoSetUserOrGroupId) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two other users";
     // A folder that kUser may write in, holding another user's set-ID file open to all.
@@ -206,14 +206,22 @@ TEST_F(Replacing, OwnerThatCannotBeKeptTakesNoSetUserOrGroupId)
 }
 
 // An ACL giving kUser read access: user::rw- user:12345:r-- group::r-- mask::r-- other::---.
-std::string AclBytes()
-{
+std::string AclBytes() {
     std::string bytes;
-    auto u16 = [&bytes](unsigned v) { bytes += char(v & 0xff); bytes += char(v >> 8); };
-    auto u32 = [&](unsigned v) { u16(v & 0xffff); u16(v >> 16); };
+    auto u16 = [&bytes](unsigned v) {
+        bytes += char(v & 0xff);
+        bytes += char(v >> 8);
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    };
     u32(2);
-    const unsigned entries[][3] = {{0x01, 6, 0xffffffff}, {0x02, 4, kUser}, {0x04, 4, 0xffffffff},
-                                   {0x10, 4, 0xffffffff}, {0x20, 0, 0xffffffff}};
+    const unsigned entries[][3] = {{0x01, 6, 0xffffffff},
+                                   {0x02, 4, kUser},
+                                   {0x04, 4, 0xffffffff},
+                                   {0x10, 4, 0xffffffff},
+                                   {0x20, 0, 0xffffffff}};
     for (const auto& e : entries) {
         u16(e[0]);
         u16(e[1]);
@@ -222,15 +230,13 @@ std::string AclBytes()
     return bytes;
 }
 
-std::string Attribute(const std::string& path, const char* name)
-{
+std::string Attribute(const std::string& path, const char* name) {
     char value[256];
     const ssize_t size = ::lgetxattr(path.c_str(), name, value, sizeof value);
     return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
 }
 
-TEST_F(Replacing, KeepsExtendedAttributesAndAcl)
-{
+TEST_F(Replacing, KeepsExtendedAttributesAndAcl) {
     Write("in.txt", "new");
     Write("out.txt", "old");
     const std::string acl = AclBytes();
@@ -247,8 +253,7 @@ TEST_F(Replacing, KeepsExtendedAttributesAndAcl)
     EXPECT_EQ(Status("out.txt").st_mode & 0777, 0640u);
 }
 
-TEST_F(Replacing, HardLinkedFileIsWrittenInPlaceForAllItsNames)
-{
+TEST_F(Replacing, HardLinkedFileIsWrittenInPlaceForAllItsNames) {
     for (const bool unnamed : {true, false}) {
         DestinationFile::AllowUnnamedTemporaries(unnamed);
         fs::remove(Path("out.txt"));
@@ -273,8 +278,7 @@ TEST_F(Replacing, HardLinkedFileIsWrittenInPlaceForAllItsNames)
     }
 }
 
-TEST_F(Replacing, HardLinkedSourceConvertedOntoItself)
-{
+TEST_F(Replacing, HardLinkedSourceConvertedOntoItself) {
     Write("same.txt", Gbk("中国"));
     fs::create_hard_link(Path("same.txt"), Path("alias.txt"));
     const BatchResult result = RunCommandLine(
@@ -284,8 +288,7 @@ TEST_F(Replacing, HardLinkedSourceConvertedOntoItself)
 }
 
 // Names of the longest lengths a folder takes, new and replaced, with either kind of temporary.
-TEST_F(Replacing, DestinationNamesUpToTheLongestLegal)
-{
+TEST_F(Replacing, DestinationNamesUpToTheLongestLegal) {
     Write("in.txt", "new");
     std::string chinese;
     for (int i = 0; i < 80; ++i)
@@ -306,8 +309,7 @@ TEST_F(Replacing, DestinationNamesUpToTheLongestLegal)
     }
 }
 
-TEST_F(Replacing, NamedTemporaryIsGoneAfterSuccessAndFailure)
-{
+TEST_F(Replacing, NamedTemporaryIsGoneAfterSuccessAndFailure) {
     DestinationFile::AllowUnnamedTemporaries(false);
     Write("in.txt", "new");
     Write("out.txt", "old");

@@ -33,8 +33,7 @@ using test::Hex;
 
 class BatchStreaming : public test::ScratchFolder {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchFolder::SetUp();
         glossary.LoadText(Gbk("软件<>軟體\r\n中国人>中國人\r\n"));
     }

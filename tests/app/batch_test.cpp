@@ -27,8 +27,7 @@ using test::Gbk;
 
 class BatchMode : public test::ScratchFolder {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchFolder::SetUp();
         glossary.LoadText(Gbk("软件<>軟體\r\n"));
     }
@@ -38,18 +37,16 @@ class BatchMode : public test::ScratchFolder {
     CGlossary glossary;
 };
 
-TEST_F(BatchMode, ConvertsBetweenCodePages)
-{
+TEST_F(BatchMode, ConvertsBetweenCodePages) {
     Write("chinese.txt", Gbk("中文 text"));
-    const BatchResult result =
-        Run("/x 0x3A8 0x3a4 /s \"" + Path("chinese.txt") + "\" /d \"" + Path("japanese.txt") + "\"");
+    const BatchResult result = Run("/x 0x3A8 0x3a4 /s \"" + Path("chinese.txt") + "\" /d \"" +
+                                   Path("japanese.txt") + "\"");
     ASSERT_EQ(result.exitCode, kExitOk) << result.message;
     EXPECT_EQ(Read("japanese.txt"), test::Encoded("中文 text", 932));
     ExpectOnlyFiles({"chinese.txt", "japanese.txt"});
 }
 
-TEST_F(BatchMode, GbToBig5WithAndWithoutTheGlossary)
-{
+TEST_F(BatchMode, GbToBig5WithAndWithoutTheGlossary) {
     Write("gb.txt", Gbk("软件"));
     ASSERT_EQ(Run("/B /T /S \"" + Path("gb.txt") + "\" /D \"" + Path("t.txt") + "\"").exitCode, 0);
     EXPECT_EQ(Read("t.txt"), Big5("軟體"));
@@ -57,31 +54,31 @@ TEST_F(BatchMode, GbToBig5WithAndWithoutTheGlossary)
     EXPECT_EQ(Read("c.txt"), Big5("軟件"));
 }
 
-TEST_F(BatchMode, Big5ToGbRunsTheGlossaryOnTheTraditionalText)
-{
+TEST_F(BatchMode, Big5ToGbRunsTheGlossaryOnTheTraditionalText) {
     Write("big5.txt", Big5("軟體"));
-    ASSERT_EQ(Run("/G /T /S \"" + Path("big5.txt") + "\" /D \"" + Path("gb.txt") + "\"").exitCode, 0);
+    ASSERT_EQ(Run("/G /T /S \"" + Path("big5.txt") + "\" /D \"" + Path("gb.txt") + "\"").exitCode,
+              0);
     EXPECT_EQ(Read("gb.txt"), Gbk("软件"));
 }
 
-TEST_F(BatchMode, ConvertsAFileOntoItself)
-{
+TEST_F(BatchMode, ConvertsAFileOntoItself) {
     Write("same.txt", Gbk("中国"));
-    ASSERT_EQ(Run("/B /S \"" + Path("same.txt") + "\" /D \"" + Path("same.txt") + "\"").exitCode, 0);
+    ASSERT_EQ(Run("/B /S \"" + Path("same.txt") + "\" /D \"" + Path("same.txt") + "\"").exitCode,
+              0);
     EXPECT_EQ(Read("same.txt"), Big5("中國"));
     ExpectOnlyFiles({"same.txt"});
 }
 
-TEST_F(BatchMode, EmptySourceGivesEmptyDestination)
-{
+TEST_F(BatchMode, EmptySourceGivesEmptyDestination) {
     Write("empty.txt", "");
     Write("out.txt", "old");
-    ASSERT_EQ(Run("/X 936 950 /S \"" + Path("empty.txt") + "\" /D \"" + Path("out.txt") + "\"").exitCode, 0);
+    ASSERT_EQ(
+        Run("/X 936 950 /S \"" + Path("empty.txt") + "\" /D \"" + Path("out.txt") + "\"").exitCode,
+        0);
     EXPECT_EQ(Read("out.txt"), "");
 }
 
-TEST_F(BatchMode, Utf16SourceDecodesToTheModesCodePage)
-{
+TEST_F(BatchMode, Utf16SourceDecodesToTheModesCodePage) {
     // 中国 in UTF-16LE with its mark: GBK text for /B, BIG5 text for /G.
     Write("u16.txt", FromHex("ff fe 2d 4e fd 56"));
     ASSERT_EQ(Run("/B /S \"" + Path("u16.txt") + "\" /D \"" + Path("b.txt") + "\"").exitCode, 0);
@@ -91,15 +88,13 @@ TEST_F(BatchMode, Utf16SourceDecodesToTheModesCodePage)
     EXPECT_EQ(Read("g.txt"), Gbk("中国"));
 }
 
-TEST_F(BatchMode, BytesAfterANulAreConvertedToo)
-{
+TEST_F(BatchMode, BytesAfterANulAreConvertedToo) {
     Write("nul.txt", Gbk("中") + std::string(1, '\0') + Gbk("国"));
     ASSERT_EQ(Run("/B /S \"" + Path("nul.txt") + "\" /D \"" + Path("out.txt") + "\"").exitCode, 0);
     EXPECT_EQ(Read("out.txt"), Big5("中") + std::string(1, '\0') + Big5("國"));
 }
 
-TEST_F(BatchMode, UnknownCodePageFailsAndNamesIt)
-{
+TEST_F(BatchMode, UnknownCodePageFailsAndNamesIt) {
     Write("in.txt", "abc");
     const BatchResult result =
         Run("/X 936 4242 /S \"" + Path("in.txt") + "\" /D \"" + Path("out.txt") + "\"");
@@ -116,7 +111,9 @@ struct FailureCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const FailureCase kFailures[] = {
     {"MissingSource", "missing.txt", "out.txt", "No such file"},
@@ -129,8 +126,7 @@ const FailureCase kFailures[] = {
 
 class BatchFailure : public BatchMode, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(BatchFailure, SaysWhichFileAndWhyAndLeavesTheDestination)
-{
+TEST_P(BatchFailure, SaysWhichFileAndWhyAndLeavesTheDestination) {
     const FailureCase& c = GetParam();
     Write("out.txt", "old contents");
     fs::create_directory(Path("DIR"));
@@ -162,22 +158,21 @@ TEST_P(BatchFailure, SaysWhichFileAndWhyAndLeavesTheDestination)
 INSTANTIATE_TEST_SUITE_P(Cases, BatchFailure, testing::ValuesIn(kFailures),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(BatchMode, SymbolicLinkIsFollowedNotReplaced)
-{
+TEST_F(BatchMode, SymbolicLinkIsFollowedNotReplaced) {
     Write("in.txt", Gbk("中国"));
     Write("real.txt", "old");
     fs::create_symlink("real.txt", Path("link.txt"));
     fs::create_symlink("new.txt", Path("dangling.txt"));
     ASSERT_EQ(Run("/B /S \"" + Path("in.txt") + "\" /D \"" + Path("link.txt") + "\"").exitCode, 0);
-    ASSERT_EQ(Run("/B /S \"" + Path("in.txt") + "\" /D \"" + Path("dangling.txt") + "\"").exitCode, 0);
+    ASSERT_EQ(Run("/B /S \"" + Path("in.txt") + "\" /D \"" + Path("dangling.txt") + "\"").exitCode,
+              0);
     EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
     EXPECT_TRUE(fs::is_symlink(Path("dangling.txt")));
     EXPECT_EQ(Read("real.txt"), Big5("中國"));
     EXPECT_EQ(Read("new.txt"), Big5("中國"));
 }
 
-TEST_F(BatchMode, DeviceDestinationIsWrittenIntoNotReplaced)
-{
+TEST_F(BatchMode, DeviceDestinationIsWrittenIntoNotReplaced) {
     Write("in.txt", "abc");
     fs::create_symlink("/dev/null", Path("null"));
     ASSERT_EQ(Run("/B /S \"" + Path("in.txt") + "\" /D \"" + Path("null") + "\"").exitCode, 0);
@@ -185,12 +180,11 @@ TEST_F(BatchMode, DeviceDestinationIsWrittenIntoNotReplaced)
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-TEST_F(BatchMode, ReplacedFileKeepsItsPermissions)
-{
+TEST_F(BatchMode, ReplacedFileKeepsItsPermissions) {
     Write("in.txt", "abc");
     Write("out.txt", "old");
-    fs::permissions(Path("out.txt"), fs::perms::owner_read | fs::perms::owner_write |
-                                         fs::perms::group_read);
+    fs::permissions(Path("out.txt"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(Run("/B /S \"" + Path("in.txt") + "\" /D \"" + Path("out.txt") + "\"").exitCode, 0);
     EXPECT_EQ(fs::status(Path("out.txt")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -210,8 +204,7 @@ constexpr char kBatchEnvironment[] =
 // The program run by the shell in folder cwd with env (the arguments of env(1): -u NAME, then
 // NAME=value); its standard output and error are kept in folder logs.
 Process RunProgramWith(const std::string& env, const std::string& arguments,
-                       const std::string& logs, const std::string& cwd = ".")
-{
+                       const std::string& logs, const std::string& cwd = ".") {
     const std::string out = logs + "/stdout", err = logs + "/stderr";
     const std::string command = "cd '" + cwd + "' && env " + env + " " MORVANE_BINARY " " +
                                 arguments + " >" + out + " 2>" + err + " </dev/null";
@@ -225,15 +218,15 @@ Process RunProgramWith(const std::string& env, const std::string& arguments,
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
-Process RunProgram(const std::string& arguments, const std::string& dir)
-{
+Process RunProgram(const std::string& arguments, const std::string& dir) {
     return RunProgramWith(kBatchEnvironment, arguments, dir);
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
-TEST_F(BatchMode, ProgramConvertsWithSeparateWordsAndNoDisplay)
-{
+TEST_F(BatchMode, ProgramConvertsWithSeparateWordsAndNoDisplay) {
     Write("my file.txt", Gbk("中国"));
     const Process p = RunProgram("/B /S '" + Path("my file.txt") + "' /D '" + Path("out.txt") + "'",
                                  dir.string() + "/..");
@@ -242,8 +235,7 @@ TEST_F(BatchMode, ProgramConvertsWithSeparateWordsAndNoDisplay)
     EXPECT_EQ(Read("out.txt"), Big5("中國"));
 }
 
-TEST_F(BatchMode, ProgramReportsFailuresWithUsageOnStandardError)
-{
+TEST_F(BatchMode, ProgramReportsFailuresWithUsageOnStandardError) {
     const Process usage = RunProgram("notes.txt", dir.string());
     EXPECT_EQ(usage.status, kExitUsage);
     EXPECT_EQ(usage.out, "");
@@ -255,8 +247,7 @@ TEST_F(BatchMode, ProgramReportsFailuresWithUsageOnStandardError)
     EXPECT_NE(missing.err.find(Path("missing.txt")), std::string::npos) << missing.err;
 }
 
-TEST_F(BatchMode, ProgramPrintsHelpOnRequest)
-{
+TEST_F(BatchMode, ProgramPrintsHelpOnRequest) {
     for (const char* request : {"-h", "--help", "'/?'"}) {
         const Process help = RunProgram(request, dir.string());
         EXPECT_EQ(help.status, 0) << request;
@@ -275,7 +266,9 @@ struct DisplayCase {
     const char* said;
 };
 
-void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DisplayCase kNoDisplay[] = {
     {"NoneSet", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LANG=C LC_ALL= LC_MESSAGES=",
@@ -301,8 +294,7 @@ const DisplayCase kNoDisplay[] = {
 
 class NoDisplay : public BatchMode, public testing::WithParamInterface<DisplayCase> {};
 
-TEST_P(NoDisplay, ProgramWithoutArgumentsSaysSoInOneLine)
-{
+TEST_P(NoDisplay, ProgramWithoutArgumentsSaysSoInOneLine) {
     const DisplayCase& c = GetParam();
     const Process p = RunProgramWith(c.env, "", dir.string());
     EXPECT_EQ(p.status, kExitFailure) << p.err;
@@ -316,8 +308,7 @@ TEST_P(NoDisplay, ProgramWithoutArgumentsSaysSoInOneLine)
 INSTANTIATE_TEST_SUITE_P(Cases, NoDisplay, testing::ValuesIn(kNoDisplay),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(BatchMode, ProgramWithoutArgumentsNamesAMissingWindowProgram)
-{
+TEST_F(BatchMode, ProgramWithoutArgumentsNamesAMissingWindowProgram) {
     // A copy of the program alone in a folder: no window program beside it or in libexec.
     const std::string alone = Path("bin/morvane");
     fs::create_directories(Path("bin"));
@@ -336,8 +327,7 @@ TEST_F(BatchMode, ProgramWithoutArgumentsNamesAMissingWindowProgram)
 }
 
 // A word the command line has no place for fails the run, named, and nothing is written.
-TEST_F(BatchMode, ProgramRefusesAWordLeftOverAndNamesIt)
-{
+TEST_F(BatchMode, ProgramRefusesAWordLeftOverAndNamesIt) {
     fs::create_directories(Path("logs"));
     Write("my", Gbk("中国"));
     Write("notes.txt", Gbk("中国"));
@@ -357,7 +347,9 @@ struct LanguageCase {
     const char* usage;  // a line of the usage text that follows
 };
 
-void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LanguageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LanguageCase kLanguages[] = {
     {"English", "LANG=C LC_ALL= LC_MESSAGES=", "notes.txt", "one of /X, /B and /G must be given",
@@ -370,19 +362,18 @@ const LanguageCase kLanguages[] = {
      "多余的参数 \"extra\"：它不属于任何开关", "[/B] 简体中文转繁体中文"},
     {"SimplifiedUnknownCodePage", "LANG=zh_CN.GB18030 LC_ALL= LC_MESSAGES=",
      "/X 936 4242 /S a /D b", "/X：未知的目标代码页 4242", "[/G] 繁体中文转简体中文"},
-    {"TraditionalMissingSource", "LANG=zh_TW.Big5 LC_ALL= LC_MESSAGES=",
-     "/B /S /nonexistent/in.txt /D out.txt",
+    {"TraditionalMissingSource",
+     "LANG=zh_TW.Big5 LC_ALL= LC_MESSAGES=", "/B /S /nonexistent/in.txt /D out.txt",
      "無法讀取源檔案 \"/nonexistent/in.txt\": No such file or directory", "[/S \"檔名\"] 源檔案"},
 };
 
 class ProgramLanguage : public BatchMode, public testing::WithParamInterface<LanguageCase> {};
 
-TEST_P(ProgramLanguage, ReasonAndUsageShareTheLanguage)
-{
+TEST_P(ProgramLanguage, ReasonAndUsageShareTheLanguage) {
     const LanguageCase& c = GetParam();
-    const Process p = RunProgramWith(
-        std::string("-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ") + c.locale, c.arguments,
-        dir.string(), dir.string());
+    const Process p =
+        RunProgramWith(std::string("-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ") + c.locale,
+                       c.arguments, dir.string(), dir.string());
     EXPECT_NE(p.status, kExitOk);
     EXPECT_EQ(FirstLine(p.err), std::string("morvane: ") + c.reason);
     EXPECT_NE(p.err.find(std::string("\n") + c.usage + "\n"), std::string::npos) << p.err;
@@ -393,8 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramLanguage, testing::ValuesIn(kLanguages),
 
 // A name given as a word of its own is that file's name, whatever quotes and switches it holds:
 // a script passing on an untrusted name cannot be steered to another file.
-TEST_F(BatchMode, ProgramTakesANameWordExactly)
-{
+TEST_F(BatchMode, ProgramTakesANameWordExactly) {
     fs::create_directories(Path("logs"));
     Write("in.txt", Gbk("中国"));
     Write("other.txt", Gbk("软件"));
@@ -408,27 +398,25 @@ TEST_F(BatchMode, ProgramTakesANameWordExactly)
                                Path("logs"), dir);
     ASSERT_EQ(p.status, kExitOk) << p.err;
     EXPECT_EQ(Read(destination), Big5("中國"));
-    p = RunProgramWith(kBatchEnvironment, "/S 'y\" /S \"other.txt\" ' /D out.txt /B",
-                       Path("logs"), dir);
+    p = RunProgramWith(kBatchEnvironment, "/S 'y\" /S \"other.txt\" ' /D out.txt /B", Path("logs"),
+                       dir);
     ASSERT_EQ(p.status, kExitOk) << p.err;
     EXPECT_EQ(Read("out.txt"), Big5("中國"));
     ExpectOnlyFiles({"logs", "in.txt", "other.txt", "y\" ", "x\" ", "out.txt"});
 }
 
 // The grammar of one string still holds for a command line given as one word.
-TEST_F(BatchMode, ProgramReadsACommandLineGivenAsOneWord)
-{
+TEST_F(BatchMode, ProgramReadsACommandLineGivenAsOneWord) {
     fs::create_directories(Path("logs"));
     Write("gb.txt", Gbk("软件"));
-    const Process p = RunProgramWith(kBatchEnvironment, "'/B/T/S\"gb.txt\"/D\"big 5.txt\"'",
-                                     Path("logs"), dir);
+    const Process p =
+        RunProgramWith(kBatchEnvironment, "'/B/T/S\"gb.txt\"/D\"big 5.txt\"'", Path("logs"), dir);
     ASSERT_EQ(p.status, kExitOk) << p.err;
     EXPECT_EQ(Read("big 5.txt"), Big5("軟件"));
 }
 
 // Command lines refused whole, before any file is touched.
-TEST_F(BatchMode, RepeatedFileSwitchOrCodePageOutOfRangeIsAUsageError)
-{
+TEST_F(BatchMode, RepeatedFileSwitchOrCodePageOutOfRangeIsAUsageError) {
     Write("in.txt", Gbk("中国"));
     const struct {
         std::string line;
@@ -465,10 +453,11 @@ struct GlossaryCase {
     const char* output; // of 软件 through /B /T, in UTF-8
 };
 
-void PrintTo(const GlossaryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GlossaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-bool WriteFile(const std::string& path, const std::string& bytes)
-{
+bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
     return true;
 }
@@ -504,8 +493,7 @@ const GlossaryCase kGlossaries[] = {
 
 class GlossaryFile : public BatchMode, public testing::WithParamInterface<GlossaryCase> {};
 
-TEST_P(GlossaryFile, UnreadableFailsMissingIsEmpty)
-{
+TEST_P(GlossaryFile, UnreadableFailsMissingIsEmpty) {
     const GlossaryCase& c = GetParam();
     fs::create_directories(Path("work"));
     fs::create_directories(Path("config/Morvane"));
@@ -514,9 +502,10 @@ TEST_P(GlossaryFile, UnreadableFailsMissingIsEmpty)
     if (!c.make(glossaryPath))
         GTEST_SKIP() << "cannot be set up for this user";
     Write("work/gb.txt", Gbk("软件"));
-    const Process p = RunProgramWith(std::string(kBatchEnvironment) + " XDG_CONFIG_HOME=" +
-                                         Path("config") + " MORVANE_DATA_DIR=" + Path("no-shipped"),
-                                     "/B /T /S gb.txt /D big5.txt", dir.string(), Path("work"));
+    const Process p =
+        RunProgramWith(std::string(kBatchEnvironment) + " XDG_CONFIG_HOME=" + Path("config") +
+                           " MORVANE_DATA_DIR=" + Path("no-shipped"),
+                       "/B /T /S gb.txt /D big5.txt", dir.string(), Path("work"));
     EXPECT_EQ(p.status, c.status) << p.err;
     if (c.status == kExitOk) {
         EXPECT_EQ(p.err, "");
@@ -559,8 +548,7 @@ const LossCase kLossCases[] = {
 
 class BatchLosses : public BatchMode, public testing::WithParamInterface<LossCase> {};
 
-TEST_P(BatchLosses, SummaryOnStandardErrorAndExitStatusZero)
-{
+TEST_P(BatchLosses, SummaryOnStandardErrorAndExitStatusZero) {
     const LossCase& c = GetParam();
     Write("in.txt", c.source);
     const Process p = RunProgram(std::string(c.switches) + " /S '" + Path("in.txt") + "' /D '" +
@@ -574,8 +562,7 @@ TEST_P(BatchLosses, SummaryOnStandardErrorAndExitStatusZero)
 INSTANTIATE_TEST_SUITE_P(Cases, BatchLosses, testing::ValuesIn(kLossCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(BatchMode, LossesInPlaceAndFromAPipe)
-{
+TEST_F(BatchMode, LossesInPlaceAndFromAPipe) {
     // Onto itself: the positions are read from the source before it is replaced.
     Write("same.txt", Gbk("一\n这"));
     const Process inPlace =
@@ -591,7 +578,8 @@ TEST_F(BatchMode, LossesInPlaceAndFromAPipe)
     // A pipe cannot be read again: byte offsets instead of lines.
     Write("piped.txt", Gbk("一\nā"));
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
-    ASSERT_EQ(std::system(("cat '" + Path("piped.txt") + "' > '" + Path("fifo") + "' &").c_str()), 0);
+    ASSERT_EQ(std::system(("cat '" + Path("piped.txt") + "' > '" + Path("fifo") + "' &").c_str()),
+              0);
     const Process piped = RunProgram(
         "/B /S /dev/fd/3 /D '" + Path("out.txt") + "' 3<'" + Path("fifo") + "'", dir.string());
     EXPECT_EQ(piped.status, kExitOk);

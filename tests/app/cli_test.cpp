@@ -22,11 +22,10 @@ namespace {
 
 struct GrammarCase {
     std::vector<std::string> words;
-    const char* parsed; // the options as Describe shows them, or "error: ..." 
+    const char* parsed; // the options as Describe shows them, or "error: ..."
 };
 
-std::string Describe(const CliOptions& o)
-{
+std::string Describe(const CliOptions& o) {
     std::string text = "from=" + o.from + " to=" + o.to + " x=" + o.chinese;
     if (!o.phrases)
         text += " no-phrases";
@@ -85,8 +84,7 @@ const GrammarCase kGrammar[] = {
     {{"--list=all"}, "error: option '--list' doesn't allow an argument"},
 };
 
-TEST(CliGrammar, ReadsGnuStyleOptions)
-{
+TEST(CliGrammar, ReadsGnuStyleOptions) {
     for (const GrammarCase& c : kGrammar) {
         CliOptions options;
         std::string error;
@@ -98,17 +96,16 @@ TEST(CliGrammar, ReadsGnuStyleOptions)
 
 // Encoding from UTF-8 that is not whole (the converters repair it before, but the transcoder
 // stands on its own): each broken sequence is one '?', and the byte that cuts one stays.
-TEST(CliTranscoder, BrokenUtf8IsMeasuredAsTheConvertersMeasureIt)
-{
+TEST(CliTranscoder, BrokenUtf8IsMeasuredAsTheConvertersMeasureIt) {
     CliEncoding gbk;
     ASSERT_TRUE(FindCliEncoding("GBK", gbk));
     const struct {
         const char* hex;
         const char* expected;
     } cases[] = {
-        {"c0 41", "3f 41"},          // C0 cannot lead: one byte, not a two-byte sequence
+        {"c0 41", "3f 41"},             // C0 cannot lead: one byte, not a two-byte sequence
         {"f5 41 42 43", "3f 41 42 43"}, // nor can F5
-        {"e4 b8 41", "3f 41"},       // cut by an ASCII byte, which stays
+        {"e4 b8 41", "3f 41"},          // cut by an ASCII byte, which stays
         {"80 41", "3f 41"},
         {"f0 9f 98 80 41", "3f 41"}, // a whole character GBK lacks
     };
@@ -128,8 +125,7 @@ struct Outcome {
 class Cli : public test::ScratchFolder {
   protected:
     // The program with arguments (shell words), standard input from the file named (or empty).
-    Outcome Morvane(const std::string& arguments, const std::string& input = "")
-    {
+    Outcome Morvane(const std::string& arguments, const std::string& input = "") {
         Write("stdin", input);
         // The configuration folder (and so the user's glossary) is the test's own.
         const std::string command = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" +
@@ -140,8 +136,7 @@ class Cli : public test::ScratchFolder {
     }
 };
 
-TEST_F(Cli, FiltersStandardInputToStandardOutput)
-{
+TEST_F(Cli, FiltersStandardInputToStandardOutput) {
     const Outcome run = Morvane("-x s2twp", "鼠标和软件的内存😀𠮷\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "滑鼠和軟體的記憶體😀𠮷\n");
@@ -152,15 +147,13 @@ TEST_F(Cli, FiltersStandardInputToStandardOutput)
     EXPECT_EQ(both.out, "頭髮幹了頭髮");
 }
 
-TEST_F(Cli, RepairsBrokenUtf8WithoutAConversion)
-{
+TEST_F(Cli, RepairsBrokenUtf8WithoutAConversion) {
     const Outcome run = Morvane("-f UTF-8 -t utf8", test::FromHex("41 e5 8f ff 42"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(test::Hex(run.out), "41 ef bf bd ef bf bd 42");
 }
 
-TEST_F(Cli, OutputOntoTheSourceReplacesItWhenComplete)
-{
+TEST_F(Cli, OutputOntoTheSourceReplacesItWhenComplete) {
     Write("a.txt", "头发干了");
     const Outcome run = Morvane("-x s2t a.txt -o a.txt");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -168,8 +161,7 @@ TEST_F(Cli, OutputOntoTheSourceReplacesItWhenComplete)
     ExpectOnlyFiles({"a.txt", "stdin", "stdout", "stderr"});
 }
 
-TEST_F(Cli, InPlaceConvertsEachFileOntoItself)
-{
+TEST_F(Cli, InPlaceConvertsEachFileOntoItself) {
     Write("a.txt", "头发");
     Write("b.txt", "干了");
     const Outcome run = Morvane("-i -x s2t a.txt b.txt");
@@ -179,8 +171,7 @@ TEST_F(Cli, InPlaceConvertsEachFileOntoItself)
     EXPECT_EQ(run.out, "");
 }
 
-TEST_F(Cli, AFailureLeavesTheOutputAsItWas)
-{
+TEST_F(Cli, AFailureLeavesTheOutputAsItWas) {
     Write("out.txt", "old");
     const Outcome run = Morvane("-x s2t missing.txt -o out.txt");
     EXPECT_EQ(run.status, kExitFailure);
@@ -189,8 +180,7 @@ TEST_F(Cli, AFailureLeavesTheOutputAsItWas)
     ExpectOnlyFiles({"out.txt", "stdin", "stdout", "stderr"});
 }
 
-TEST_F(Cli, LegacyEncodingsByNameOrNumber)
-{
+TEST_F(Cli, LegacyEncodingsByNameOrNumber) {
     const Outcome run = Morvane("-f GBK -t BIG5 -x s2tw", test::Gbk("头发干了"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, test::Big5("頭髮幹了"));
@@ -203,8 +193,7 @@ TEST_F(Cli, LegacyEncodingsByNameOrNumber)
     EXPECT_EQ(test::Hex(broken.out), "41 ef bf bd");
 }
 
-TEST_F(Cli, TheUsersGlossaryComesBeforeOpenCCsPhrases)
-{
+TEST_F(Cli, TheUsersGlossaryComesBeforeOpenCCsPhrases) {
     std::filesystem::create_directories(Path("config/Morvane"));
     // Later lines win, as in batch mode; 鼠标 only turns back from Traditional (<).
     Write("config/Morvane/GB-BIG5.txt",
@@ -212,8 +201,8 @@ TEST_F(Cli, TheUsersGlossaryComesBeforeOpenCCsPhrases)
     EXPECT_EQ(Morvane("-x s2t", "头发干了").out, "頭發幹了");
     EXPECT_EQ(Morvane("-x s2tw --no-glossary", "头发干了").out, "頭髮幹了");
     EXPECT_EQ(Morvane("-x tw2s", "滑鼠和頭發").out, "鼠标和头发");
-    EXPECT_EQ(Morvane("-x s2twp", "鼠标").out, "滑鼠");   // not a > pair: OpenCC's answer
-    EXPECT_EQ(Morvane("-x t2tw", "頭發").out, "頭發");    // a variant conversion has no pairs
+    EXPECT_EQ(Morvane("-x s2twp", "鼠标").out, "滑鼠"); // not a > pair: OpenCC's answer
+    EXPECT_EQ(Morvane("-x t2tw", "頭發").out, "頭發");  // a variant conversion has no pairs
     // A UTF-8 file is read as UTF-8, with characters GBK lacks.
     Write("config/Morvane/GB-BIG5.txt", "头发>頭發😀\n𠮷>吉\n");
     EXPECT_EQ(Morvane("-x s2t", "头发𠮷").out, "頭發😀吉");
@@ -222,8 +211,7 @@ TEST_F(Cli, TheUsersGlossaryComesBeforeOpenCCsPhrases)
     EXPECT_EQ(Morvane("-x s2t", "头发").out, "頭發😀");
 }
 
-TEST_F(Cli, NoShippedGlossaryKeepsTheUsersPairsOverTheCharactersAlone)
-{
+TEST_F(Cli, NoShippedGlossaryKeepsTheUsersPairsOverTheCharactersAlone) {
     // OpenCC's phrase lists are what ships for the Unicode conversions.
     std::filesystem::create_directories(Path("config/Morvane"));
     Write("config/Morvane/GB-BIG5.txt", "软件>軟體\n");
@@ -234,8 +222,7 @@ TEST_F(Cli, NoShippedGlossaryKeepsTheUsersPairsOverTheCharactersAlone)
     EXPECT_EQ(Morvane("-x s2t --no-shipped-glossary --no-glossary", "头发软件").out, "頭發軟件");
 }
 
-TEST_F(Cli, DetectNamesEachFilesEncodingWithTheCandidates)
-{
+TEST_F(Cli, DetectNamesEachFilesEncodingWithTheCandidates) {
     Write("gbk.txt", test::Gbk("中文测试文本，这是一个简单的例子。"));
     Write("big5.txt", test::Big5("中文測試文本，這是一個簡單的例子。"));
     Write("utf8.txt", "中文测试文本，这是一个简单的例子。");
@@ -244,7 +231,8 @@ TEST_F(Cli, DetectNamesEachFilesEncodingWithTheCandidates)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     // The first guess with its confidence, then the other candidates that round above 0.
-    const std::regex line(R"(([a-z0-9]+\.txt): ([A-Z0-9_-]+) \((0\.\d\d|1\.00)((; |, )[A-Z0-9_-]+ \d\.\d\d)*\))");
+    const std::regex line(
+        R"(([a-z0-9]+\.txt): ([A-Z0-9_-]+) \((0\.\d\d|1\.00)((; |, )[A-Z0-9_-]+ \d\.\d\d)*\))");
     std::istringstream lines(run.out);
     std::string text;
     std::vector<std::string> names;
@@ -265,8 +253,7 @@ TEST_F(Cli, DetectNamesEachFilesEncodingWithTheCandidates)
     EXPECT_EQ(missing.out.rfind("utf8.txt: UTF-8 (1.00)", 0), 0u) << missing.out;
 }
 
-TEST_F(Cli, FromAutoConvertsEachInputFromItsOwnEncoding)
-{
+TEST_F(Cli, FromAutoConvertsEachInputFromItsOwnEncoding) {
     Write("gbk.txt", test::Gbk("这是一个简单的例子，头发干了。"));
     Write("big5.txt", test::Big5("這是一個簡單的例子。"));
     Write("u16.txt", test::FromHex("ff fe 2d 4e 87 65")); // 中文 with its mark
@@ -279,10 +266,9 @@ TEST_F(Cli, FromAutoConvertsEachInputFromItsOwnEncoding)
     EXPECT_EQ(Morvane("-f auto", test::Gbk("这是一个简单的例子")).out, "这是一个简单的例子");
 }
 
-TEST_F(Cli, UsageErrorsSayOneLineAndPointToHelp)
-{
-    for (const char* arguments : {"--frm=GBK", "-x", "-x s2q", "-f NOPE", "-t 123456", "-i",
-                                  "-i a -o b"}) {
+TEST_F(Cli, UsageErrorsSayOneLineAndPointToHelp) {
+    for (const char* arguments :
+         {"--frm=GBK", "-x", "-x s2q", "-f NOPE", "-t 123456", "-i", "-i a -o b"}) {
         const Outcome run = Morvane(arguments);
         EXPECT_EQ(run.status, kExitUsage) << arguments;
         EXPECT_EQ(run.out, "") << arguments;
@@ -291,8 +277,7 @@ TEST_F(Cli, UsageErrorsSayOneLineAndPointToHelp)
     }
 }
 
-TEST_F(Cli, HelpVersionAndList)
-{
+TEST_F(Cli, HelpVersionAndList) {
     const Outcome help = Morvane("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("-x, --chinese=NAME"), std::string::npos);
@@ -303,14 +288,15 @@ TEST_F(Cli, HelpVersionAndList)
     EXPECT_NE(list.out.find("936\tCP936"), std::string::npos) << list.out;
 }
 
-TEST_F(Cli, APipeClosedEarlyEndsQuietly)
-{
+TEST_F(Cli, APipeClosedEarlyEndsQuietly) {
     std::string big;
     for (int i = 0; i < 200000; ++i)
         big += "头发干了，我们去台湾吃面。\n";
     Write("big.txt", big);
-    const std::string command = "cd '" + dir.string() + "' && (" MORVANE_BINARY
-                                " -x s2t big.txt 2>stderr; echo $? >status) | head -c 10 >/dev/null";
+    const std::string command =
+        "cd '" + dir.string() +
+        "' && (" MORVANE_BINARY
+        " -x s2t big.txt 2>stderr; echo $? >status) | head -c 10 >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(Read("stderr"), "");
     EXPECT_EQ(Read("status"), "0\n");
@@ -318,25 +304,25 @@ TEST_F(Cli, APipeClosedEarlyEndsQuietly)
 
 // What a conversion loses is told on standard error; --strict makes it a failure that leaves
 // the output as it was, --report lists every loss, -c leaves them out.
-TEST_F(Cli, LossesAreSummedUpOnStandardError)
-{
+TEST_F(Cli, LossesAreSummedUpOnStandardError) {
     const Outcome run = Morvane("-t BIG5", "nǐ\n一ā着\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "n?\n" + test::Big5("一") + "??\n");
     EXPECT_EQ(run.err, "morvane: 3 characters BIG5 cannot hold became '?': line 1 column 2 ǐ "
                        "U+01D0, line 2 column 2 ā U+0101, line 2 column 3 着 U+7740\n");
     // A broken source sequence is counted once, not again as a character the output lacks.
-    const Outcome broken = Morvane("-f GBK -t BIG5 -x s2t", test::Gbk("一") + "\n\xff" +
-                                                           test::Gbk("二"));
-    EXPECT_EQ(broken.err, "morvane: 1 sequence not valid GBK became '?': line 2 column 1 bytes FF\n");
+    const Outcome broken =
+        Morvane("-f GBK -t BIG5 -x s2t", test::Gbk("一") + "\n\xff" + test::Gbk("二"));
+    EXPECT_EQ(broken.err,
+              "morvane: 1 sequence not valid GBK became '?': line 2 column 1 bytes FF\n");
     const Outcome utf8 = Morvane("-t GBK", test::FromHex("61 c3 28 0a"));
-    EXPECT_EQ(utf8.err, "morvane: 1 sequence not valid UTF-8 became '?': line 1 column 2 bytes C3\n");
+    EXPECT_EQ(utf8.err,
+              "morvane: 1 sequence not valid UTF-8 became '?': line 1 column 2 bytes C3\n");
     const Outcome clean = Morvane("-t BIG5 -x s2t", "头发\n");
     EXPECT_EQ(clean.err, "");
 }
 
-TEST_F(Cli, StrictLeavesEveryOutputAsItWas)
-{
+TEST_F(Cli, StrictLeavesEveryOutputAsItWas) {
     Write("a.txt", "一ā");
     Write("out.txt", "old");
     const Outcome toFile = Morvane("--strict -t BIG5 a.txt -o out.txt");
@@ -357,8 +343,7 @@ TEST_F(Cli, StrictLeavesEveryOutputAsItWas)
     EXPECT_EQ(clean.out, test::Big5("一\n"));
 }
 
-TEST_F(Cli, ReportListsEveryLossAndDropLeavesThemOut)
-{
+TEST_F(Cli, ReportListsEveryLossAndDropLeavesThemOut) {
     std::string text;
     for (int i = 0; i < 120; ++i)
         text += "ā";
@@ -370,7 +355,8 @@ TEST_F(Cli, ReportListsEveryLossAndDropLeavesThemOut)
               "invalid\t1\t2\t1\tFF\nunencodable\t2\t1\t3\tU+0101\n");
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 121);
     EXPECT_NE(report.find("unencodable\t2\t120\t241\tU+0101\n"), std::string::npos) << report;
-    EXPECT_NE(run.err.find("morvane: 120 characters BIG5 cannot hold became '?': "), std::string::npos);
+    EXPECT_NE(run.err.find("morvane: 120 characters BIG5 cannot hold became '?': "),
+              std::string::npos);
     EXPECT_NE(run.err.find(", ...\n"), std::string::npos);
 
     const Outcome dropped = Morvane("-c -t BIG5", "一ā二\n");

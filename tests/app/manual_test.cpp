@@ -31,7 +31,8 @@ std::string Paragraph(const std::vector<std::string>& lines, const std::string& 
     std::string text;
     bool inside = false;
     for (const std::string& line : lines) {
-        if (inside && (line.starts_with(".TP") || line.starts_with(".PP") || line.starts_with(".SH")))
+        if (inside &&
+            (line.starts_with(".TP") || line.starts_with(".PP") || line.starts_with(".SH")))
             break;
         if (line.starts_with(opening))
             inside = true;

@@ -33,8 +33,7 @@ const fs::path kShippedFile = fs::path(MORVANE_SOURCE_DIR) / "engine" / "data" /
 const fs::path kCounterpartsFile =
     fs::path(MORVANE_SOURCE_DIR) / "engine" / "data" / "big5_counterparts.txt";
 
-std::string ReadFile(const fs::path& path)
-{
+std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -43,8 +42,7 @@ std::string ReadFile(const fs::path& path)
 
 class ShippedGlossary : public testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = fs::path(testing::TempDir()) /
               ("shipped_" +
                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -56,8 +54,7 @@ class ShippedGlossary : public testing::Test {
     // Runs a program batch conversion of source bytes as a new user would: no glossary of
     // their own, no data folder named. Returns the destination's bytes.
     std::string Convert(const std::string& program, const std::string& switches,
-                        const std::string& source) const
-    {
+                        const std::string& source) const {
         const fs::path in = dir / "in.txt", out = dir / "out.txt";
         std::ofstream(in, std::ios::binary) << source;
         fs::remove(out);
@@ -75,8 +72,7 @@ class ShippedGlossary : public testing::Test {
     fs::path dir;
 };
 
-TEST_F(ShippedGlossary, BatchModeUsesItWhenTheUserHasNone)
-{
+TEST_F(ShippedGlossary, BatchModeUsesItWhenTheUserHasNone) {
     struct Case {
         const char* switches;
         std::string source;
@@ -95,8 +91,7 @@ TEST_F(ShippedGlossary, BatchModeUsesItWhenTheUserHasNone)
         EXPECT_EQ(Convert(MORVANE_BINARY, c.switches, c.source), c.expected) << c.switches;
 }
 
-TEST_F(ShippedGlossary, TheUsersPairsGoBeforeItAndTheSettingLeavesItOut)
-{
+TEST_F(ShippedGlossary, TheUsersPairsGoBeforeItAndTheSettingLeavesItOut) {
     // A user's file of two pairs once shut the whole shipped list out, and 头发 became 頭發.
     struct Case {
         const char* name;
@@ -131,8 +126,7 @@ TEST_F(ShippedGlossary, TheUsersPairsGoBeforeItAndTheSettingLeavesItOut)
     }
 }
 
-TEST(ShippedGlossarySwitch, ReadsTheSettingAsTheWindowStoresItOrAsTyped)
-{
+TEST(ShippedGlossarySwitch, ReadsTheSettingAsTheWindowStoresItOrAsTyped) {
     struct Case {
         const char* file; // null: no settings file
         bool on;
@@ -146,9 +140,9 @@ TEST(ShippedGlossarySwitch, ReadsTheSettingAsTheWindowStoresItOrAsTyped)
         {"GBSHIPPED = 0\n", false},
         {"GBSHIPPED=0x0\n", false},
         {"GBSHIPPED=2\n", true},
-        {"GBSHIPPED=@ByteArray(\\0\\0\\0)\n", true},  // three bytes: not a value of ours
+        {"GBSHIPPED=@ByteArray(\\0\\0\\0)\n", true}, // three bytes: not a value of ours
         {"GBSHIPPED=no\n", true},
-        {"GBSHIPPED=0\nGBSHIPPED=1\n", true},           // the last one counts
+        {"GBSHIPPED=0\nGBSHIPPED=1\n", true}, // the last one counts
         {"[Other]\nGBSHIPPED=0\n", true},
         {"[Other]\nx=1\n[General]\nGBSHIPPED=0\n", false},
         {"GBTAB=0\n", true},
@@ -166,8 +160,7 @@ TEST(ShippedGlossarySwitch, ReadsTheSettingAsTheWindowStoresItOrAsTyped)
     fs::remove_all(config);
 }
 
-TEST_F(ShippedGlossary, AnInstalledProgramReadsItFromItsShareFolder)
-{
+TEST_F(ShippedGlossary, AnInstalledProgramReadsItFromItsShareFolder) {
     // A copy of the program in <prefix>/bin finds <prefix>/share/morvane/GB-BIG5.txt before
     // the source tree's file.
     const fs::path prefix = dir / "prefix";
@@ -182,10 +175,9 @@ TEST_F(ShippedGlossary, AnInstalledProgramReadsItFromItsShareFolder)
 
 // Shorter pairs of the glossary must not match across the end of a longer word: without the
 // word 标签 the walk would step to 签 and take 签名 from 标签|名称.
-TEST_F(ShippedGlossary, NoShorterPairMatchesAcrossAWordsEnd)
-{
+TEST_F(ShippedGlossary, NoShorterPairMatchesAcrossAWordsEnd) {
     struct Case {
-        const char* simplified; // UTF-8, fed as GBK
+        const char* simplified;  // UTF-8, fed as GBK
         const char* traditional; // UTF-8, expected as BIG5
     };
     const Case cases[] = {
@@ -215,8 +207,7 @@ TEST_F(ShippedGlossary, NoShorterPairMatchesAcrossAWordsEnd)
 // BIG5 writes 著 for the 着 of Simplified text as well (跟著, 睡著); only words such as 著名
 // keep it. Both Traditional-to-Simplified orders: batch mode runs the glossary first, the
 // GB-BIG5 view after the character mapping.
-TEST_F(ShippedGlossary, TraditionalZheBecomesSimplifiedZhe)
-{
+TEST_F(ShippedGlossary, TraditionalZheBecomesSimplifiedZhe) {
     const std::string traditional = "跟著\n沿著\n接著\n睡著\n他跟著我沿著河邊走，接著就睡著了。\n"
                                     "這本著名的著作影響顯著。\n";
     const std::string simplified = "跟着\n沿着\n接着\n睡着\n他跟着我沿着河边走，接着就睡着了。\n"
@@ -232,8 +223,7 @@ TEST_F(ShippedGlossary, TraditionalZheBecomesSimplifiedZhe)
 }
 
 // The code point of a UTF-8 text that holds exactly one character, else 0.
-char32_t OnlyCodePoint(const std::string& utf8)
-{
+char32_t OnlyCodePoint(const std::string& utf8) {
     const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
     if (n == 1 && b[0] < 0x80)
@@ -247,16 +237,14 @@ char32_t OnlyCodePoint(const std::string& utf8)
     return 0;
 }
 
-bool IsHan(char32_t c)
-{
+bool IsHan(char32_t c) {
     return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
 // Every Han character of GBK, one per line, through GBK-to-BIG5 with and without the glossary:
 // none for which OpenCC's lists give a form BIG5 holds may come out as "?" (着, 爲, 説 did).
-TEST_F(ShippedGlossary, NoGbkCharacterWithABig5FormIsLost)
-{
+TEST_F(ShippedGlossary, NoGbkCharacterWithABig5FormIsLost) {
     std::map<std::string, std::string> counterparts; // UTF-8 character -> its BIG5 form
     std::istringstream list(ReadFile(kCounterpartsFile));
     for (std::string line; std::getline(list, line);) {
@@ -314,8 +302,7 @@ struct PairLine {
 };
 
 // Splits a glossary line at its first separator, stepping over two-byte characters.
-bool SplitLine(const std::string& line, PairLine& pair)
-{
+bool SplitLine(const std::string& line, PairLine& pair) {
     std::size_t i = 0;
     while (i < line.size() && line[i] != '<' && line[i] != '>')
         i += static_cast<unsigned char>(line[i]) >= 0x80 ? 2 : 1;
@@ -329,8 +316,7 @@ bool SplitLine(const std::string& line, PairLine& pair)
 }
 
 // The proper prefixes of a GBK word that end on a character boundary.
-std::vector<std::string> Prefixes(const std::string& word)
-{
+std::vector<std::string> Prefixes(const std::string& word) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (true) {
@@ -341,28 +327,24 @@ std::vector<std::string> Prefixes(const std::string& word)
     }
 }
 
-bool IsGbkWord(const std::string& word)
-{
+bool IsGbkWord(const std::string& word) {
     const std::string utf8 = test::Utf8(word, kCodePageGbk);
     return utf8.find('?') == std::string::npos && Gbk(utf8) == word;
 }
 
-bool IsBig5Clean(const std::string& gbkWord)
-{
+bool IsBig5Clean(const std::string& gbkWord) {
     const std::string utf8 = test::Utf8(gbkWord, kCodePageGbk);
     return test::Utf8(Big5(utf8), kCodePageBig5) == utf8;
 }
 
 // True when the character mapping towards Simplified leaves the GBK text as it is.
-bool IsSimplifiedText(const std::string& gbk)
-{
+bool IsSimplifiedText(const std::string& gbk) {
     Bytes mapped;
     MapToSimplified(gbk, mapped);
     return mapped == gbk;
 }
 
-TEST(ShippedGlossaryFile, EveryLineIsAUsablePairInLongestFirstOrder)
-{
+TEST(ShippedGlossaryFile, EveryLineIsAUsablePairInLongestFirstOrder) {
     const std::string file = ReadFile(kShippedFile);
     ASSERT_FALSE(file.empty()) << kShippedFile;
 

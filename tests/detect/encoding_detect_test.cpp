@@ -16,8 +16,7 @@ namespace morvane {
 namespace {
 
 // utf8 in encoding, through iconv; empty when iconv cannot encode it all.
-std::string As(const std::string& utf8, const char* encoding)
-{
+std::string As(const std::string& utf8, const char* encoding) {
     const iconv_t cd = ::iconv_open(encoding, "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1))
         return {};
@@ -35,8 +34,7 @@ std::string As(const std::string& utf8, const char* encoding)
 }
 
 // text decoded from encoding, through iconv; empty when it is not valid there.
-std::string From(const std::string& bytes, const std::string& encoding)
-{
+std::string From(const std::string& bytes, const std::string& encoding) {
     const std::string utf8 = [&] {
         const iconv_t cd = ::iconv_open("UTF-8", encoding.c_str());
         if (cd == reinterpret_cast<iconv_t>(-1))
@@ -84,8 +82,7 @@ const Fixture kFixtures[] = {
     {"empty", "", "ASCII", "", "ASCII"},
 };
 
-TEST(DetectEncoding, NamesEachFixturesEncodingFirst)
-{
+TEST(DetectEncoding, NamesEachFixturesEncodingFirst) {
     for (const Fixture& f : kFixtures) {
         const std::string bytes = f.mark + As(f.text, f.encoding);
         ASSERT_TRUE(std::string_view(f.text).empty() || bytes.size() > std::strlen(f.mark))
@@ -94,10 +91,9 @@ TEST(DetectEncoding, NamesEachFixturesEncodingFirst)
         ASSERT_FALSE(guesses.empty()) << f.name;
         EXPECT_EQ(guesses.front().name, f.expected) << f.name;
         EXPECT_GT(guesses.front().confidence, 0.9) << f.name;
-        const double sum = std::accumulate(guesses.begin(), guesses.end(), 0.0,
-                                           [](double s, const EncodingGuess& g) {
-                                               return s + g.confidence;
-                                           });
+        const double sum =
+            std::accumulate(guesses.begin(), guesses.end(), 0.0,
+                            [](double s, const EncodingGuess& g) { return s + g.confidence; });
         EXPECT_NEAR(sum, 1.0, 1e-9) << f.name;
         for (std::size_t i = 1; i < guesses.size(); ++i)
             EXPECT_GE(guesses[i - 1].confidence, guesses[i].confidence) << f.name;
@@ -106,8 +102,7 @@ TEST(DetectEncoding, NamesEachFixturesEncodingFirst)
 
 // The single-byte pages come from libuchardet, which may name a page's superset: the guess is
 // right when it decodes the bytes back to the text.
-TEST(DetectEncoding, SingleBytePagesDecodeBackToTheText)
-{
+TEST(DetectEncoding, SingleBytePagesDecodeBackToTheText) {
     const struct {
         const char* text;
         const char* encoding;
@@ -124,16 +119,14 @@ TEST(DetectEncoding, SingleBytePagesDecodeBackToTheText)
     }
 }
 
-TEST(DetectEncoding, ShortTextKeepsSeveralCandidates)
-{
+TEST(DetectEncoding, ShortTextKeepsSeveralCandidates) {
     // 你 in GBK is two bytes that BIG5 and others read too: no candidate is sure.
     const std::vector<EncodingGuess> guesses = DetectEncoding(As("你", "GBK"));
     ASSERT_GE(guesses.size(), 2u);
     EXPECT_LT(guesses.front().confidence, 0.99);
 }
 
-TEST(DetectEncoding, InvalidCandidatesAreOut)
-{
+TEST(DetectEncoding, InvalidCandidatesAreOut) {
     // 0x80 alone is valid in none of the Chinese encodings; GBK text cut in half is invalid in
     // GBK when complete, valid when only a prefix.
     const std::string cut = As("中文测试", "GBK").substr(0, 7);
@@ -150,8 +143,7 @@ TEST(DetectEncoding, InvalidCandidatesAreOut)
     EXPECT_NE(DetectEncoding(utf8, /*complete=*/true).front().name, "UTF-8");
 }
 
-TEST(DetectEncoding, ReadsABoundedPrefix)
-{
+TEST(DetectEncoding, ReadsABoundedPrefix) {
     // GBK text, then far beyond the prefix bytes that only UTF-8 would take.
     std::string bytes;
     while (bytes.size() < kDetectPrefixBytes + 100)
@@ -160,8 +152,7 @@ TEST(DetectEncoding, ReadsABoundedPrefix)
     EXPECT_EQ(DetectEncoding(bytes).front().name, "GBK");
 }
 
-TEST(PlainUnicodeEncoding, OnlyWhenTheBytesCannotBeChance)
-{
+TEST(PlainUnicodeEncoding, OnlyWhenTheBytesCannotBeChance) {
     const std::string sentence = "中文测试文本，这是一个简单的例子。";
     EXPECT_EQ(PlainUnicodeEncoding(sentence, true), "UTF-8");
     EXPECT_EQ(PlainUnicodeEncoding("\xEF\xBB\xBF" + sentence, true), "UTF-8");
@@ -186,8 +177,7 @@ TEST(PlainUnicodeEncoding, OnlyWhenTheBytesCannotBeChance)
 namespace morvane {
 namespace {
 
-TEST(FitIntoCodePage, ConvertsPlainOtherEncodingsAndLeavesBrokenTextAlone)
-{
+TEST(FitIntoCodePage, ConvertsPlainOtherEncodingsAndLeavesBrokenTextAlone) {
     const std::string sentence = "中文测试文本，这是一个简单的例子。";
     const auto utf8 = FitIntoCodePage(sentence, 936);
     ASSERT_TRUE(utf8.has_value());

@@ -19,8 +19,7 @@ class ChineseChain : public testing::Test {
     CGlossary glossary;
 };
 
-TEST_F(ChineseChain, GlossaryWinsOverTheMappingTowardsTraditional)
-{
+TEST_F(ChineseChain, GlossaryWinsOverTheMappingTowardsTraditional) {
     Bytes text = Gbk("软件");
     GbToBig5(text, glossary, true);
     EXPECT_EQ(text, Big5("軟體"));
@@ -34,8 +33,7 @@ TEST_F(ChineseChain, GlossaryWinsOverTheMappingTowardsTraditional)
     EXPECT_EQ(text, Gbk("軟體"));
 }
 
-TEST_F(ChineseChain, GlossaryFirstSeesTheTraditionalWord)
-{
+TEST_F(ChineseChain, GlossaryFirstSeesTheTraditionalWord) {
     // Batch mode runs the glossary on the Traditional text; the views run it after the
     // mapping, when 軟體 has already become 软体.
     Bytes text = Big5("軟體");
@@ -51,8 +49,7 @@ TEST_F(ChineseChain, GlossaryFirstSeesTheTraditionalWord)
     EXPECT_EQ(text, Gbk("软体"));
 }
 
-TEST_F(ChineseChain, TextWithoutChineseIsUnchangedInEveryChain)
-{
+TEST_F(ChineseChain, TextWithoutChineseIsUnchangedInEveryChain) {
     const Bytes plain = std::string("Hello, world!\r\n1 + 1 = 2\0tail", 29);
     for (bool useGlossary : {false, true}) {
         Bytes text = plain;
@@ -67,8 +64,7 @@ TEST_F(ChineseChain, TextWithoutChineseIsUnchangedInEveryChain)
     }
 }
 
-TEST_F(ChineseChain, CharacterMappingWithoutGlossary)
-{
+TEST_F(ChineseChain, CharacterMappingWithoutGlossary) {
     Bytes text = Gbk("头发干燥");
     SimplifiedToTraditional(text, glossary, false);
     const std::string traditional = test::Utf8(text, 936);
@@ -77,8 +73,7 @@ TEST_F(ChineseChain, CharacterMappingWithoutGlossary)
     EXPECT_EQ(test::Utf8(text, 936), "头发干燥");
 }
 
-TEST(ChineseChainGlossary, ReplacementsAreNotMappedAgain)
-{
+TEST(ChineseChainGlossary, ReplacementsAreNotMappedAgain) {
     // 里, 后 and 乾 have other forms in the character table; the glossary's words keep them.
     CGlossary glossary;
     glossary.LoadText(Gbk("公里>公里\r\n皇后>皇后\r\n乾隆<乾隆\r\n"));
@@ -112,8 +107,7 @@ TEST(ChineseChainGlossary, ReplacementsAreNotMappedAgain)
     }
 }
 
-TEST(ChineseChainGlossary, ALoneLeadByteAtAReplacementsEdgeIsNotPaired)
-{
+TEST(ChineseChainGlossary, ALoneLeadByteAtAReplacementsEdgeIsNotPaired) {
     // The replacement's last byte is a lead byte: it is not paired with the next character,
     // which is mapped on its own; and a lead byte just before a replacement stays as it is.
     CGlossary glossary;
@@ -130,8 +124,7 @@ TEST(ChineseChainGlossary, ALoneLeadByteAtAReplacementsEdgeIsNotPaired)
     EXPECT_EQ(test::Hex(text), test::Hex("\x80\xD6X" + Gbk("發")));
 }
 
-TEST_F(ChineseChain, GlossaryGrowthIsNeverCut)
-{
+TEST_F(ChineseChain, GlossaryGrowthIsNeverCut) {
     std::string longWord;
     for (int i = 0; i < 5000; ++i)
         longWord += "軟體";

@@ -169,10 +169,10 @@ TEST(ChineseMapTest, PrefersTraditionalFormsThatBig5Holds) {
 // or the Traditional form of its Simplified one, so that GBK-to-BIG5 writes no "?" for them.
 TEST(ChineseMapTest, GivesCharactersBig5LacksTheFormItHolds) {
     const MapCase kCases[] = {
-        {"着", "著"}, {"幺", "么"}, {"榘", "矩"}, {"爲", "為"}, {"説", "說"}, {"衆", "眾"},
-        {"啓", "啟"}, {"綫", "線"}, {"麪", "麵"}, {"峯", "峰"}, {"牀", "床"}, {"眞", "真"},
-        {"鷄", "雞"}, {"産", "產"}, {"閲", "閱"}, {"録", "錄"}, {"顔", "顏"}, {"絶", "絕"},
-        {"緑", "綠"},
+        {"着", "著"}, {"幺", "么"}, {"榘", "矩"}, {"爲", "為"}, {"説", "說"},
+        {"衆", "眾"}, {"啓", "啟"}, {"綫", "線"}, {"麪", "麵"}, {"峯", "峰"},
+        {"牀", "床"}, {"眞", "真"}, {"鷄", "雞"}, {"産", "產"}, {"閲", "閱"},
+        {"録", "錄"}, {"顔", "顏"}, {"絶", "絕"}, {"緑", "綠"},
     };
     for (const MapCase& c : kCases) {
         EXPECT_FALSE(Big5Holds(c.source)) << c.source;

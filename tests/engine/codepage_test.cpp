@@ -22,7 +22,9 @@ struct EncodingCase {
     const char* hex;
 };
 
-void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.codePage; }
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.codePage;
+}
 
 // One short text per code page the window offers, bytes as Python's codecs give them.
 const EncodingCase kEncodings[] = {
@@ -46,8 +48,7 @@ const EncodingCase kEncodings[] = {
 
 class CodePageEncoding : public testing::TestWithParam<EncodingCase> {};
 
-TEST_P(CodePageEncoding, EncodesFromAndDecodesToUtf8)
-{
+TEST_P(CodePageEncoding, EncodesFromAndDecodesToUtf8) {
     const EncodingCase& c = GetParam();
     std::string text = c.utf8;
     ASSERT_TRUE(ConvertCodePage(text, kCodePageUtf8, c.codePage));
@@ -59,53 +60,46 @@ TEST_P(CodePageEncoding, EncodesFromAndDecodesToUtf8)
 INSTANTIATE_TEST_SUITE_P(EveryListedCodePage, CodePageEncoding, testing::ValuesIn(kEncodings),
                          [](const auto& row) { return "cp" + std::to_string(row.param.codePage); });
 
-TEST(ConvertCodePage, GbkToBig5ReplacesWhatBig5LacksByOneQuestionMark)
-{
+TEST(ConvertCodePage, GbkToBig5ReplacesWhatBig5LacksByOneQuestionMark) {
     // 这 is Simplified only: BIG5 has no such character.
     std::string text = test::Gbk("这中");
     ASSERT_TRUE(ConvertCodePage(text, 936, 950));
     EXPECT_EQ(Hex(text), "3f a4 a4");
 }
 
-TEST(ConvertCodePage, InvalidSourceSequencesBecomeOneQuestionMarkEach)
-{
+TEST(ConvertCodePage, InvalidSourceSequencesBecomeOneQuestionMarkEach) {
     // A lead byte with a bad trail, a lone 0xFF, and a lead byte cut off at the end.
     std::string text = FromHex("41 81 20 ff 42 d6");
     ASSERT_TRUE(ConvertCodePage(text, 936, 65001));
     EXPECT_EQ(text, "A? ?B?");
 }
 
-TEST(ConvertCodePage, GrowsWithoutCuttingTheText)
-{
+TEST(ConvertCodePage, GrowsWithoutCuttingTheText) {
     // Each accented letter takes two bytes in GBK: nothing is cut.
     std::string text = FromHex("e9 fc e9 fc");
     ASSERT_TRUE(ConvertCodePage(text, 1252, 936));
     EXPECT_EQ(Hex(text), "a8 a6 a8 b9 a8 a6 a8 b9");
 }
 
-TEST(ConvertCodePage, EqualCodePagesStillPassThroughUnicode)
-{
+TEST(ConvertCodePage, EqualCodePagesStillPassThroughUnicode) {
     std::string text = FromHex("41 ff 42");
     ASSERT_TRUE(ConvertCodePage(text, 936, 936));
     EXPECT_EQ(text, "A?B");
 }
 
-TEST(ConvertCodePage, KeepsBytesAfterANulByte)
-{
+TEST(ConvertCodePage, KeepsBytesAfterANulByte) {
     std::string text = test::Gbk("中") + std::string(1, '\0') + test::Gbk("文");
     ASSERT_TRUE(ConvertCodePage(text, 936, 65001));
     EXPECT_EQ(text, std::string("中") + std::string(1, '\0') + "文");
 }
 
-TEST(ConvertCodePage, EmptyStaysEmpty)
-{
+TEST(ConvertCodePage, EmptyStaysEmpty) {
     std::string text;
     ASSERT_TRUE(ConvertCodePage(text, 936, 950));
     EXPECT_EQ(text, "");
 }
 
-TEST(ConvertCodePage, UnknownCodePageFailsAndLeavesTheText)
-{
+TEST(ConvertCodePage, UnknownCodePageFailsAndLeavesTheText) {
     std::string text = "abc";
     EXPECT_FALSE(ConvertCodePage(text, 936, 12345));
     EXPECT_FALSE(ConvertCodePage(text, 0, 936));
@@ -113,8 +107,7 @@ TEST(ConvertCodePage, UnknownCodePageFailsAndLeavesTheText)
     EXPECT_EQ(IconvNameForCodePage(12345), nullptr);
 }
 
-TEST(ConvertCodePage, Utf16TargetsStayAligned)
-{
+TEST(ConvertCodePage, Utf16TargetsStayAligned) {
     // A bad UTF-16 unit is skipped as a whole unit, so what follows still decodes.
     std::string text = FromHex("41 00 00 dc 42 00");
     ASSERT_TRUE(ConvertCodePage(text, 1200, 65001));
@@ -129,7 +122,9 @@ struct ConversionCase {
     const char* outHex;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Marks that follow a letter, and the byte-order mark of UTF-8, in both directions.
 const ConversionCase kMarkConversions[] = {
@@ -157,8 +152,7 @@ const ConversionCase kMarkConversions[] = {
 
 class MarkConversion : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(MarkConversion, TablesAndIconvPathAgree)
-{
+TEST_P(MarkConversion, TablesAndIconvPathAgree) {
     const ConversionCase& c = GetParam();
     std::string text = FromHex(c.inHex);
     ASSERT_TRUE(ConvertCodePage(text, c.from, c.to));
@@ -171,8 +165,7 @@ TEST_P(MarkConversion, TablesAndIconvPathAgree)
 INSTANTIATE_TEST_SUITE_P(Marks, MarkConversion, testing::ValuesIn(kMarkConversions),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ConvertCodePage, Utf8MarkCutByEveryPieceIsDropped)
-{
+TEST(ConvertCodePage, Utf8MarkCutByEveryPieceIsDropped) {
     // The batch converter and the window read in pieces: the mark may come a byte at a time.
     const std::string text = FromHex("ef bb bf e4 b8 ad 41");
     for (std::size_t cut = 1; cut < 4; ++cut) {
@@ -196,7 +189,9 @@ struct DecodeCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DecodeCase kDecodes[] = {
     {"MarkAloneGivesEmptyText", "ff fe", 936, ""},
@@ -215,8 +210,7 @@ const DecodeCase kDecodes[] = {
 
 class DecodeLoadedTextCase : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeLoadedTextCase, Decodes)
-{
+TEST_P(DecodeLoadedTextCase, Decodes) {
     const DecodeCase& c = GetParam();
     std::string buffer = FromHex(c.fileHex);
     ASSERT_TRUE(DecodeLoadedText(buffer, c.codePage));
@@ -226,8 +220,7 @@ TEST_P(DecodeLoadedTextCase, Decodes)
 INSTANTIATE_TEST_SUITE_P(Files, DecodeLoadedTextCase, testing::ValuesIn(kDecodes),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(DecodeLoadedText, UnknownCodePageFailsAndLeavesTheBytes)
-{
+TEST(DecodeLoadedText, UnknownCodePageFailsAndLeavesTheBytes) {
     std::string buffer = FromHex("ff fe 41 00");
     EXPECT_FALSE(DecodeLoadedText(buffer, 4242));
     EXPECT_EQ(Hex(buffer), "ff fe 41 00");

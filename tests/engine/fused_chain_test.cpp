@@ -148,10 +148,14 @@ TEST(FusedChain, WithTheGlossaryMatchesTheSteps) {
 
 // Words from characters the mapping changes and keeps, lone lead bytes, 0x80, 0xFF and ASCII.
 std::string RandomWord(std::mt19937& random, int pieces) {
-    static const std::string kPieces[] = {
-        test::Gbk("后"), test::Gbk("里"), test::Gbk("干"), test::Gbk("发"), test::Gbk("後"),
-        test::Gbk("裏"), test::Gbk("乾"), test::Gbk("皇"), test::Gbk("公"), "\x81",
-        "\xD6",         "\x80",         "\xFF",         "A",             "\xA2\xE8"};
+    static const std::string kPieces[] = {test::Gbk("后"), test::Gbk("里"),
+                                          test::Gbk("干"), test::Gbk("发"),
+                                          test::Gbk("後"), test::Gbk("裏"),
+                                          test::Gbk("乾"), test::Gbk("皇"),
+                                          test::Gbk("公"), "\x81",
+                                          "\xD6",          "\x80",
+                                          "\xFF",          "A",
+                                          "\xA2\xE8"};
     std::string word;
     for (int i = 0; i < pieces; ++i)
         word += kPieces[random() % std::size(kPieces)];

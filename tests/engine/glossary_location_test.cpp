@@ -22,13 +22,11 @@ using test::Gbk;
 // Sets an environment variable for one test and puts the old value back afterwards.
 class ScopedEnv {
   public:
-    explicit ScopedEnv(const char* name) : name_(name)
-    {
+    explicit ScopedEnv(const char* name) : name_(name) {
         if (const char* old = std::getenv(name))
             old_ = old;
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (old_)
             setenv(name_, old_->c_str(), 1);
         else
@@ -47,8 +45,7 @@ class ScopedEnv {
 
 class GlossaryLocation : public testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         root = fs::path(testing::TempDir()) /
                ("location_" +
                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -62,15 +59,13 @@ class GlossaryLocation : public testing::Test {
     }
     void TearDown() override { fs::remove_all(root); }
 
-    static void Write(const fs::path& path, const std::string& bytes)
-    {
+    static void Write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
     fs::path userFile() const { return root / "config" / "Morvane" / "GB-BIG5.txt"; }
     fs::path shippedFile() const { return root / "data" / "GB-BIG5.txt"; }
 
-    static std::string ToTraditional(const CGlossary& glossary, const std::string& utf8)
-    {
+    static std::string ToTraditional(const CGlossary& glossary, const std::string& utf8) {
         Bytes out;
         glossary.ApplyToTraditional(Gbk(utf8), out);
         return test::Utf8(out, kCodePageGbk);
@@ -81,8 +76,7 @@ class GlossaryLocation : public testing::Test {
     fs::path root;
 };
 
-TEST_F(GlossaryLocation, WithoutTheUsersFileTheShippedOneIsRead)
-{
+TEST_F(GlossaryLocation, WithoutTheUsersFileTheShippedOneIsRead) {
     EXPECT_EQ(ShippedGlossaryPath(), shippedFile().string());
     EXPECT_EQ(GlossaryReadPaths(true), std::vector<std::string>{shippedFile().string()});
 
@@ -92,8 +86,7 @@ TEST_F(GlossaryLocation, WithoutTheUsersFileTheShippedOneIsRead)
     EXPECT_EQ(ToTraditional(glossary, "软件头发"), "軟體頭髮");
 }
 
-TEST_F(GlossaryLocation, TheUsersPairsComeFirstAndTheShippedOnesFollow)
-{
+TEST_F(GlossaryLocation, TheUsersPairsComeFirstAndTheShippedOnesFollow) {
     // A user's file of a pair or two must not shut the shipped pairs out (头发 stays 頭髮),
     // an empty one neither; a user's pair wins over a shipped pair with the same key; and
     // without the shipped list only the user's pairs are read.
@@ -124,8 +117,7 @@ TEST_F(GlossaryLocation, TheUsersPairsComeFirstAndTheShippedOnesFollow)
     }
 }
 
-TEST_F(GlossaryLocation, AUsersFileThatCannotBeReadFailsTheLoadAndAddsNothing)
-{
+TEST_F(GlossaryLocation, AUsersFileThatCannotBeReadFailsTheLoadAndAddsNothing) {
     // The shipped pairs are not added alone when the user's own cannot be read.
     fs::create_directories(userFile());
     EXPECT_EQ(GlossaryReadPaths(true).back(), userFile().string());
@@ -136,8 +128,7 @@ TEST_F(GlossaryLocation, AUsersFileThatCannotBeReadFailsTheLoadAndAddsNothing)
     EXPECT_EQ(glossary.Size(), 0u);
 }
 
-TEST_F(GlossaryLocation, ADataFolderWithoutTheFileMeansNoShippedGlossary)
-{
+TEST_F(GlossaryLocation, ADataFolderWithoutTheFileMeansNoShippedGlossary) {
     // The variable names the only folder looked in, so pointing it at an empty one runs
     // without the shipped glossary even from the build folder.
     dataDir.Set((root / "empty").string());
@@ -149,8 +140,7 @@ TEST_F(GlossaryLocation, ADataFolderWithoutTheFileMeansNoShippedGlossary)
     EXPECT_EQ(glossary.Size(), 0u);
 }
 
-TEST_F(GlossaryLocation, FromTheBuildFolderTheSourceTreesFileIsShipped)
-{
+TEST_F(GlossaryLocation, FromTheBuildFolderTheSourceTreesFileIsShipped) {
     // The test program is not installed, so neither is a glossary beside it.
     const fs::path source = fs::path(MORVANE_SOURCE_DIR) / "engine" / "data" / "GB-BIG5.txt";
     ASSERT_TRUE(fs::exists(source));

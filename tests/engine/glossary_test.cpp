@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/chinese/chinese_chain.h"
-#include "engine/reference/plain_chain.h"
 #include "engine/codepage/codepage.h"
 #include "engine/glossary/glossary_text.h"
+#include "engine/reference/plain_chain.h"
 #include "tests/test_text.h"
 
 namespace morvane {
@@ -22,8 +22,7 @@ using test::Gbk;
 
 // The sample glossary: a heading, overlapping pairs, a single-byte key and blanks around
 // a separator, each line ended by CR LF.
-std::string SampleFile()
-{
+std::string SampleFile() {
     return Gbk("[Sample]\r\n"
                "软件<>軟體\r\n"
                "软件>軟件\r\n"
@@ -37,14 +36,12 @@ class SampleGlossary : public testing::Test {
   protected:
     void SetUp() override { glossary.LoadText(SampleFile()); }
 
-    std::string ToTraditional(const std::string& utf8) const
-    {
+    std::string ToTraditional(const std::string& utf8) const {
         Bytes out;
         glossary.ApplyToTraditional(Gbk(utf8), out);
         return test::Utf8(out, kCodePageGbk);
     }
-    std::string ToSimplified(const std::string& utf8) const
-    {
+    std::string ToSimplified(const std::string& utf8) const {
         Bytes out;
         glossary.ApplyToSimplified(Gbk(utf8), out);
         return test::Utf8(out, kCodePageGbk);
@@ -53,44 +50,37 @@ class SampleGlossary : public testing::Test {
     CGlossary glossary;
 };
 
-TEST_F(SampleGlossary, LaterLineWinsWhenSeveralKeysMatch)
-{
+TEST_F(SampleGlossary, LaterLineWinsWhenSeveralKeysMatch) {
     EXPECT_EQ(ToTraditional("软件"), "軟件");
 }
 
-TEST_F(SampleGlossary, OnlyPairsOfTheRightDirectionMatch)
-{
+TEST_F(SampleGlossary, OnlyPairsOfTheRightDirectionMatch) {
     EXPECT_EQ(ToSimplified("軟體"), "软件");
     EXPECT_EQ(ToSimplified("軟件"), "軟件");
 }
 
-TEST_F(SampleGlossary, ShorterKeyLaterInTheFileWinsOverALongerOne)
-{
+TEST_F(SampleGlossary, ShorterKeyLaterInTheFileWinsOverALongerOne) {
     EXPECT_EQ(ToTraditional("中国"), "X国");
 }
 
-TEST_F(SampleGlossary, KeyStartingWithASingleByteCharacterNeverMatches)
-{
+TEST_F(SampleGlossary, KeyStartingWithASingleByteCharacterNeverMatches) {
     EXPECT_EQ(ToTraditional("ABC"), "ABC");
 }
 
-TEST_F(SampleGlossary, BlanksAroundTheSeparatorBelongToTheWords)
-{
+TEST_F(SampleGlossary, BlanksAroundTheSeparatorBelongToTheWords) {
     EXPECT_EQ(ToTraditional("软件 好"), " 軟體好");
     EXPECT_EQ(ToTraditional("软件好"), "軟件好");
     EXPECT_EQ(ToSimplified(" 軟體"), " 软件"); // the key " 軟體" starts with a blank
 }
 
-TEST_F(SampleGlossary, HoldsOnePairPerUsableLineInReverseFileOrder)
-{
+TEST_F(SampleGlossary, HoldsOnePairPerUsableLineInReverseFileOrder) {
     ASSERT_EQ(glossary.Size(), 6u);
     EXPECT_EQ(test::Utf8(glossary.At(0).simplified, 936), "软件 ");
     EXPECT_EQ(glossary.At(0).directions, GLOSSARY_TO_SIMPLIFIED | GLOSSARY_TO_TRADITIONAL);
     EXPECT_EQ(test::Utf8(glossary.At(5).traditional, 936), "軟體");
 }
 
-TEST_F(SampleGlossary, ClearEmptiesAndTextPassesUnchanged)
-{
+TEST_F(SampleGlossary, ClearEmptiesAndTextPassesUnchanged) {
     glossary.Clear();
     EXPECT_EQ(glossary.Size(), 0u);
     EXPECT_EQ(ToTraditional("中国软件"), "中国软件");
@@ -105,7 +95,9 @@ struct LineCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LineCase kLines[] = {
     {"HeadingAddsNothing", "[软件<>軟體]\r\n", "软件", true, "软件"},
@@ -129,8 +121,7 @@ const LineCase kLines[] = {
 
 class GlossaryLine : public testing::TestWithParam<LineCase> {};
 
-TEST_P(GlossaryLine, Converts)
-{
+TEST_P(GlossaryLine, Converts) {
     const LineCase& c = GetParam();
     CGlossary glossary;
     glossary.LoadText(Gbk(c.fileUtf8));
@@ -145,8 +136,7 @@ TEST_P(GlossaryLine, Converts)
 INSTANTIATE_TEST_SUITE_P(Lines, GlossaryLine, testing::ValuesIn(kLines),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(Glossary, LoneLeadByteAtTheEndIsCopiedNotReadPast)
-{
+TEST(Glossary, LoneLeadByteAtTheEndIsCopiedNotReadPast) {
     CGlossary glossary;
     glossary.LoadText(Gbk("中>X\r\n") + "\xd6"); // a last line that is one lead byte
     Bytes out;
@@ -154,8 +144,7 @@ TEST(Glossary, LoneLeadByteAtTheEndIsCopiedNotReadPast)
     EXPECT_EQ(out, "X\xd6");
 }
 
-TEST(Glossary, LeadByteCutOffByTheLineEndStaysInTheWord)
-{
+TEST(Glossary, LeadByteCutOffByTheLineEndStaysInTheWord) {
     // Not swallowing the line end keeps CR and LF out of the word, with either line ending.
     for (const char* lineEnd : {"\r\n", "\n"}) {
         CGlossary glossary;
@@ -165,8 +154,7 @@ TEST(Glossary, LeadByteCutOffByTheLineEndStaysInTheWord)
     }
 }
 
-TEST(Glossary, LinesOfAnyLengthAreReadWhole)
-{
+TEST(Glossary, LinesOfAnyLengthAreReadWhole) {
     std::string longWord;
     for (int i = 0; i < 200000; ++i)
         longWord += Gbk("长");
@@ -179,8 +167,7 @@ TEST(Glossary, LinesOfAnyLengthAreReadWhole)
     EXPECT_EQ(out, longWord + "X");
 }
 
-TEST(Glossary, LoadFileReportsAMissingFileAndKeepsTheList)
-{
+TEST(Glossary, LoadFileReportsAMissingFileAndKeepsTheList) {
     CGlossary glossary;
     glossary.Add(Gbk("中"), "X", GLOSSARY_TO_TRADITIONAL);
     std::string error;
@@ -189,8 +176,7 @@ TEST(Glossary, LoadFileReportsAMissingFileAndKeepsTheList)
     EXPECT_EQ(glossary.Size(), 1u);
 }
 
-TEST(Glossary, LoadFileRefusesDevicesAndFolders)
-{
+TEST(Glossary, LoadFileRefusesDevicesAndFolders) {
     for (const char* path : {"/dev/zero", "/tmp"}) {
         CGlossary glossary;
         std::string error;
@@ -200,8 +186,7 @@ TEST(Glossary, LoadFileRefusesDevicesAndFolders)
     }
 }
 
-TEST(Glossary, LoadAddsWithoutClearingAndReadsTheConfigFolder)
-{
+TEST(Glossary, LoadAddsWithoutClearingAndReadsTheConfigFolder) {
     const std::string dir = testing::TempDir() + "glossary_config";
     std::system(("mkdir -p '" + dir + "/Morvane'").c_str());
     std::ofstream(dir + "/Morvane/GB-BIG5.txt", std::ios::binary) << Gbk("国>國\r\n");
@@ -217,8 +202,7 @@ TEST(Glossary, LoadAddsWithoutClearingAndReadsTheConfigFolder)
 // The plain walk of the whole list, as the matching rule is defined: the index must give
 // exactly its answer.
 const GlossaryEntry* WalkList(const CGlossary& glossary, std::string_view text, std::size_t pos,
-                              std::uint32_t direction)
-{
+                              std::uint32_t direction) {
     for (std::size_t i = 0; i < glossary.Size(); ++i) {
         const GlossaryEntry& entry = glossary.At(i);
         if ((entry.directions & direction) == 0)
@@ -231,8 +215,7 @@ const GlossaryEntry* WalkList(const CGlossary& glossary, std::string_view text, 
     return nullptr;
 }
 
-TEST(Glossary, FindGivesTheFirstMatchOfThePlainListWalk)
-{
+TEST(Glossary, FindGivesTheFirstMatchOfThePlainListWalk) {
     // Few distinct characters, so keys overlap and share prefixes a lot.
     const std::string alphabet[] = {Gbk("中"), Gbk("国"), Gbk("人"), "a", "\xd6"};
     std::mt19937 random(20261211);
@@ -260,8 +243,7 @@ TEST(Glossary, FindGivesTheFirstMatchOfThePlainListWalk)
 // Replacement as defined on the plain list walk: ASCII bytes copied, else the first match in
 // list order, else one character.
 Bytes ApplyByWalkingTheList(const CGlossary& glossary, std::string_view text,
-                            std::uint32_t direction)
-{
+                            std::uint32_t direction) {
     Bytes out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -282,8 +264,7 @@ Bytes ApplyByWalkingTheList(const CGlossary& glossary, std::string_view text,
     return out;
 }
 
-TEST(Glossary, ApplyGivesThePlainListWalksText)
-{
+TEST(Glossary, ApplyGivesThePlainListWalksText) {
     // Keys share prefixes, repeat, contain ASCII and lone lead bytes, and are long and short.
     const std::string alphabet[] = {Gbk("中"), Gbk("国"), Gbk("人"), "a", "\xd6", "\x81\x40"};
     std::mt19937 random(77);
@@ -319,8 +300,7 @@ TEST(Glossary, ApplyGivesThePlainListWalksText)
 
 // Glossaries whose keys the index's tables would take many steps a place over: the index takes
 // them by its automaton instead, and finds what the list walk finds, also in pieces.
-TEST(Glossary, HostileGlossariesGoToTheAutomatonAndMatchTheListWalk)
-{
+TEST(Glossary, HostileGlossariesGoToTheAutomatonAndMatchTheListWalk) {
     const std::string zhong = Gbk("中"), guo = Gbk("国"), ren = Gbk("人");
     const auto repeated = [](const std::string& piece, std::size_t times) {
         std::string out;
@@ -335,12 +315,13 @@ TEST(Glossary, HostileGlossariesGoToTheAutomatonAndMatchTheListWalk)
     };
     std::vector<Shape> shapes;
     shapes.push_back({"copies of one key", std::vector<std::string>(500, zhong + "a"), false});
-    shapes.push_back({"copies of one long key", std::vector<std::string>(500, zhong + guo + ren), false});
+    shapes.push_back(
+        {"copies of one long key", std::vector<std::string>(500, zhong + guo + ren), false});
     Shape tails{"many tails of one prefix", {}, true};
     for (unsigned i = 0; i < 200; ++i)
-        tails.keys.push_back(zhong + guo + zhong +
-                             std::string{static_cast<char>(0xB0 + i / 94),
-                                         static_cast<char>(0xA1 + i % 94)});
+        tails.keys.push_back(
+            zhong + guo + zhong +
+            std::string{static_cast<char>(0xB0 + i / 94), static_cast<char>(0xA1 + i % 94)});
     tails.keys.push_back(zhong + guo + zhong + ren);
     shapes.push_back(tails);
     Shape chain{"keys of one to 150 characters", {}, true};
@@ -380,23 +361,21 @@ TEST(Glossary, HostileGlossariesGoToTheAutomatonAndMatchTheListWalk)
             Bytes pieced;
             const std::size_t used = glossary.ApplyPrefix(std::string_view(text).substr(0, cut),
                                                           false, GLOSSARY_TO_TRADITIONAL, pieced);
-            glossary.ApplyPrefix(std::string_view(text).substr(used), true,
-                                 GLOSSARY_TO_TRADITIONAL, pieced);
+            glossary.ApplyPrefix(std::string_view(text).substr(used), true, GLOSSARY_TO_TRADITIONAL,
+                                 pieced);
             ASSERT_EQ(test::Hex(pieced), test::Hex(walked)) << shape.name << " cut " << cut;
         }
     }
 }
 
-TEST(Glossary, TheShippedGlossaryKeepsTheIndexTables)
-{
+TEST(Glossary, TheShippedGlossaryKeepsTheIndexTables) {
     CGlossary glossary;
     ASSERT_TRUE(glossary.LoadFile(MORVANE_SOURCE_DIR "/engine/data/GB-BIG5.txt"));
     for (std::uint32_t direction : {GLOSSARY_TO_SIMPLIFIED, GLOSSARY_TO_TRADITIONAL})
         EXPECT_FALSE(glossary.PreparedIndex(direction).Robust()) << direction;
 }
 
-TEST(Glossary, ApplyPrefixStopsOnlyWhereAKeyCouldRunOn)
-{
+TEST(Glossary, ApplyPrefixStopsOnlyWhereAKeyCouldRunOn) {
     CGlossary glossary;
     glossary.Add(Gbk("中国人"), "X", GLOSSARY_TO_TRADITIONAL);
     const std::string text = "ab" + Gbk("中国");
@@ -410,8 +389,7 @@ TEST(Glossary, ApplyPrefixStopsOnlyWhereAKeyCouldRunOn)
 }
 
 // A glossary file in UTF-8 is read as UTF-8; the GBK files of old are read as before.
-TEST(GlossaryFileEncoding, Utf8FilesAreTakenToGbkAndGbkFilesStayGbk)
-{
+TEST(GlossaryFileEncoding, Utf8FilesAreTakenToGbkAndGbkFilesStayGbk) {
     struct Case {
         const char* name;
         std::string fileBytes;
@@ -444,8 +422,7 @@ TEST(GlossaryFileEncoding, Utf8FilesAreTakenToGbkAndGbkFilesStayGbk)
 
 // Shipped pairs then the user's are one glossary of both files in turn: the walk's limits on
 // work, held for any one file, hold for the two.
-TEST(Glossary, TwoFilesLoadAsOneFileOfBothInTurn)
-{
+TEST(Glossary, TwoFilesLoadAsOneFileOfBothInTurn) {
     const std::string shipped = Gbk("[Shipped]\r\n头发>頭髮\r\n中国>中國\r\n国家<>國家");
     const std::string user = Gbk("头发>頭发\r\n中>X\n");
     CGlossary apart, together;
@@ -463,8 +440,7 @@ TEST(Glossary, TwoFilesLoadAsOneFileOfBothInTurn)
     EXPECT_EQ(test::Utf8(out, kCodePageGbk), "頭发X国國家");
 }
 
-TEST(GlossaryFileEncoding, TheShippedGbkFileIsNotTakenForUtf8)
-{
+TEST(GlossaryFileEncoding, TheShippedGbkFileIsNotTakenForUtf8) {
     std::ifstream in(MORVANE_SOURCE_DIR "/engine/data/GB-BIG5.txt", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(bytes.size(), 100'000u);

@@ -22,8 +22,8 @@ using test::Gbk;
 
 // A kept loss as the tests expect it: "unencodable 4 2:3 U+0101", "invalid 1 1:2 81".
 std::string Show(const Loss& loss) {
-    const std::string place = std::to_string(loss.offset) + ' ' + std::to_string(loss.line) +
-                              ':' + std::to_string(loss.column) + ' ';
+    const std::string place = std::to_string(loss.offset) + ' ' + std::to_string(loss.line) + ':' +
+                              std::to_string(loss.column) + ' ';
     const std::string line = LossReportLine(loss);
     return (loss.kind == LossKind::Invalid ? "invalid " : "unencodable ") + place +
            line.substr(line.rfind('\t') + 1);
@@ -55,27 +55,41 @@ std::vector<LossCase> Cases() {
     return {
         // GBK to BIG5 through the mapping: pinyin letters BIG5 lacks, and bytes that are no
         // GBK character (a lead byte before a space, 0xFF, a lead byte cut off at the end).
-        {"GbToBig5", Chinese(ConversionKind::GbToBig5), "GBK",
+        {"GbToBig5",
+         Chinese(ConversionKind::GbToBig5),
+         "GBK",
          Gbk("nǐ\n一ā") + FromHex("81 20 ff 81"),
          {"unencodable 1 1:2 U+01D0", "unencodable 6 2:2 U+0101", "invalid 8 2:3 81",
           "invalid 10 2:5 FF", "invalid 11 2:6 81"}},
         // The same code pages without the mapping: the fused table.
-        {"GbkToBig5Table", CodePages(936, 950), "GBK", Gbk("一\n二这个") + FromHex("81 20"),
+        {"GbkToBig5Table",
+         CodePages(936, 950),
+         "GBK",
+         Gbk("一\n二这个") + FromHex("81 20"),
          {"unencodable 5 2:2 U+8FD9", "unencodable 7 2:3 U+4E2A", "invalid 9 2:4 81"}},
         // BIG5 to GBK with the mapping to Simplified: a box-drawing piece GBK lacks.
-        {"Big5ToGb", Chinese(ConversionKind::Big5ToGb), "BIG5",
+        {"Big5ToGb",
+         Chinese(ConversionKind::Big5ToGb),
+         "BIG5",
          Encoded("甲\r\n╴乙", kCodePageBig5) + FromHex("ff"),
          {"unencodable 4 2:1 U+2574", "invalid 8 2:3 FF"}},
         // UTF-8 through iconv into GBK's table: a character beyond the plane (iconv on the
         // table's side), one within it, and a broken sequence.
-        {"Utf8ToGbk", CodePages(65001, 936), "UTF-8",
+        {"Utf8ToGbk",
+         CodePages(65001, 936),
+         "UTF-8",
          "a😀b\nΩ" + FromHex("c3 28") + "ā\u0e01",
          {"unencodable 1 1:2 U+1F600", "invalid 9 2:2 C3", "unencodable 13 2:5 U+0E01"}},
         // A table decoder into iconv's UTF-8 encoder, which holds everything.
-        {"GbkToUtf8", CodePages(936, 65001), "GBK", Gbk("中") + FromHex("ff") + Gbk("\n文"),
+        {"GbkToUtf8",
+         CodePages(936, 65001),
+         "GBK",
+         Gbk("中") + FromHex("ff") + Gbk("\n文"),
          {"invalid 2 1:2 FF"}},
         // iconv on both sides.
-        {"Utf16ToBig5", CodePages(1200, 950), "UTF-16LE",
+        {"Utf16ToBig5",
+         CodePages(1200, 950),
+         "UTF-16LE",
          FromHex("41 00 d9 8f 0a 00 00 d8 42 00"),
          {"unencodable 2 1:2 U+8FD9", "invalid 6 2:1 00 D8"}},
     };
@@ -83,8 +97,8 @@ std::vector<LossCase> Cases() {
 
 // The losses of converting source in pieces cut at cuts, with their positions.
 std::vector<std::string> Losses(const LossCase& c, const std::vector<std::size_t>& cuts,
-                             std::uint64_t* unencodable = nullptr,
-                             std::uint64_t* invalid = nullptr) {
+                                std::uint64_t* unencodable = nullptr,
+                                std::uint64_t* invalid = nullptr) {
     const std::unique_ptr<Stage> stage = MakeConversion(c.conversion);
     EXPECT_TRUE(stage);
     LossReport report;

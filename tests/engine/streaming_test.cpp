@@ -131,9 +131,8 @@ std::vector<StreamCase> Cases() {
          Plain(936,
                [](Bytes& t, const CGlossary& g) { plain::SimplifiedToTraditional(t, g, true); })},
         {"TraditionalToSimplifiedFirst", Chain(K::TraditionalToSimplified, true, true),
-         Plain(936, [](Bytes& t, const CGlossary& g) {
-             plain::TraditionalToSimplified(t, g, true, true);
-         })},
+         Plain(936, [](Bytes& t,
+                       const CGlossary& g) { plain::TraditionalToSimplified(t, g, true, true); })},
         {"TraditionalToSimplifiedAfter", Chain(K::TraditionalToSimplified, true, false),
          [](const Bytes& t) { return Glossary(Map(Marked(t, 936), false), false); }},
     };
@@ -202,14 +201,14 @@ TEST_P(Streaming, RandomCutsOfRandomTextGiveTheWholeTextsBytes) {
     }
 }
 
-TEST_P(Streaming, LongTextsInLargePiecesGiveTheWholeTextsBytes)
-{
+TEST_P(Streaming, LongTextsInLargePiecesGiveTheWholeTextsBytes) {
     // Pieces of up to 70,000 bytes, larger than the steps' own slices, with keys, lead bytes,
     // rejected pairs and line feeds right after lead bytes on both sides of every cut.
     const StreamCase& c = GetParam();
     std::mt19937 random(5);
-    const std::string words[] = {Gbk("软件"), Gbk("中国人"), Big5("軟體"), "\xD6\xD0\xB9", "\n",
-                                 "\xD6\n", "\x81", "\xA2\xE8", "\r\n", "A", "+ZeV-\n"};
+    const std::string words[] = {Gbk("软件"), Gbk("中国人"), Big5("軟體"), "\xD6\xD0\xB9",
+                                 "\n",        "\xD6\n",      "\x81",       "\xA2\xE8",
+                                 "\r\n",      "A",           "+ZeV-\n"};
     for (int round = 0; round < 6; ++round) {
         Bytes input = round % 3 == 0 ? "\xFF\xFE" : "";
         while (input.size() < 150000)
@@ -222,8 +221,8 @@ TEST_P(Streaming, LongTextsInLargePiecesGiveTheWholeTextsBytes)
             const std::size_t piece =
                 std::min<std::size_t>(1 + random() % 70000, input.size() - done);
             done += piece;
-            stage->Push(std::string_view(input).substr(done - piece, piece),
-                        done == input.size(), out);
+            stage->Push(std::string_view(input).substr(done - piece, piece), done == input.size(),
+                        out);
         }
         ASSERT_EQ(out, expected) << "round " << round;
     }
@@ -238,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Conversions, Streaming, testing::ValuesIn(Cases()),
 const std::vector<std::string>& Pieces() {
     static const std::vector<std::string> pieces = {
         Gbk("后"), Gbk("里"), Gbk("发"), Gbk("国"), Gbk("後"), Gbk("裏"), Gbk("皇"), Gbk("公"),
-        "\x81",   "\xD6",   "\x80",   "\xFF",   "A",       "\n",     "\xA2\xE8"};
+        "\x81",    "\xD6",    "\x80",    "\xFF",    "A",       "\n",      "\xA2\xE8"};
     return pieces;
 }
 
@@ -272,7 +271,8 @@ CGlossary RandomGlossary(std::mt19937& random) {
         const unsigned keyPieces = n % 3 == 2 ? 6 : 3;
         const unsigned replacementPieces = n % 2 == 1 ? 7 : 4;
         std::string simplified = RandomText(random, 1 + static_cast<int>(random() % keyPieces));
-        std::string traditional = RandomText(random, static_cast<int>(random() % replacementPieces));
+        std::string traditional =
+            RandomText(random, static_cast<int>(random() % replacementPieces));
         if (random() % 2 == 0)
             simplified.swap(traditional);
         glossary.Add(simplified, traditional, 1 + random() % 3);
@@ -320,9 +320,9 @@ void ExpectEveryBlockSizeGivesThePlainChainsBytes(CGlossary (*randomGlossary)(st
                     done += piece.size();
                     stage->Push(piece, done == input.size(), out);
                 } while (done < input.size());
-                ASSERT_EQ(Hex(out), Hex(expected)) << "round " << round << ", kind "
-                                                   << static_cast<int>(row.kind) << ", input "
-                                                   << Hex(input) << ", block " << block;
+                ASSERT_EQ(Hex(out), Hex(expected))
+                    << "round " << round << ", kind " << static_cast<int>(row.kind) << ", input "
+                    << Hex(input) << ", block " << block;
             }
         }
     }
@@ -412,7 +412,8 @@ TEST(StreamingWithRandomGlossaries, OnlyTheGlossaryWalkOfTwoThreadsTakesWorkAlon
 // thirty characters: hundreds of prefixes share their four bytes with several longer keys, and
 // some of the index's buckets overflow into the next.
 CGlossary ThousandsOfKeys(std::mt19937& random, bool oneCharacterKeys) {
-    const std::string characters = Gbk("的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就");
+    const std::string characters =
+        Gbk("的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就");
     const auto word = [&](unsigned lengthFrom, unsigned lengthTo) {
         std::string w;
         const unsigned length = lengthFrom + random() % (lengthTo - lengthFrom + 1);

@@ -45,8 +45,7 @@ using test::Hex;
 class BatchFaults : public test::ScratchFolder {
   protected:
     std::string Line(const std::string& mode, const std::string& source,
-                     const std::string& destination) const
-    {
+                     const std::string& destination) const {
         return mode + " /S \"" + Path(source) + "\" /D \"" + Path(destination) + "\"";
     }
 
@@ -59,15 +58,12 @@ class BatchFaults : public test::ScratchFolder {
 class AfterFirstBlock {
   public:
     explicit AfterFirstBlock(std::function<void()> fault)
-        : sink_(std::fopen("/dev/null", "w")),
-          progress_(sink_, true, [this, fault] {
+        : sink_(std::fopen("/dev/null", "w")), progress_(sink_, true, [this, fault] {
               // Start asks the time once, then every block's report asks again.
               if (++calls_ == 2)
                   fault();
               return std::chrono::steady_clock::time_point{};
-          })
-    {
-    }
+          }) {}
     ~AfterFirstBlock() { std::fclose(sink_); }
     BatchProgress* get() { return &progress_; }
 
@@ -78,8 +74,7 @@ class AfterFirstBlock {
 };
 
 // Two-byte GBK text of the given size, so any even cut is a cut between characters.
-std::string GbkText(std::size_t size)
-{
+std::string GbkText(std::size_t size) {
     const std::string pair = Gbk("中文");
     std::string text;
     text.reserve(size);
@@ -89,14 +84,12 @@ std::string GbkText(std::size_t size)
     return text;
 }
 
-std::string Converted(std::string text, int from, int to)
-{
+std::string Converted(std::string text, int from, int to) {
     ConvertCodePage(text, from, to);
     return text;
 }
 
-TEST_F(BatchFaults, ReadErrorIsReportedAndTheDestinationKept)
-{
+TEST_F(BatchFaults, ReadErrorIsReportedAndTheDestinationKept) {
     // Reading a process's memory at address 0 fails with EIO, as root too.
     fs::create_symlink("/proc/self/mem", Path("unreadable"));
     Write("out.txt", "old contents");
@@ -123,8 +116,7 @@ std::vector<StreamingMode> StreamingModes(const CGlossary& glossary) {
              }}};
 }
 
-TEST_F(BatchFaults, SourceRemovedWhileReadIsStillConvertedWhole)
-{
+TEST_F(BatchFaults, SourceRemovedWhileReadIsStillConvertedWhole) {
     glossary.LoadText(Gbk("文中>文字\r\n"));
     const std::string text = GbkText(16 << 20);
     for (const StreamingMode& mode : StreamingModes(glossary)) {
@@ -141,8 +133,7 @@ TEST_F(BatchFaults, SourceRemovedWhileReadIsStillConvertedWhole)
 
 // Another program removes or replaces the destination while the conversion runs: the result
 // still takes its name, with the attributes of whatever is there at the end.
-TEST_F(BatchFaults, DestinationRemovedOrReplacedWhileConvertingStillGetsTheResult)
-{
+TEST_F(BatchFaults, DestinationRemovedOrReplacedWhileConvertingStillGetsTheResult) {
     const std::string text = GbkText(4 << 20);
     Write("in.txt", text);
     const std::string converted = Converted(text, 936, 65001);
@@ -161,8 +152,7 @@ TEST_F(BatchFaults, DestinationRemovedOrReplacedWhileConvertingStillGetsTheResul
     }
 }
 
-TEST_F(BatchFaults, SourceCutShortWhileReadConvertsWhatWasReadOrFails)
-{
+TEST_F(BatchFaults, SourceCutShortWhileReadConvertsWhatWasReadOrFails) {
     // The replacement starts as its key does, so a text cut between the two characters still
     // converts into a prefix of the whole text's conversion.
     glossary.LoadText(Gbk("文中>文字\r\n"));
@@ -190,8 +180,7 @@ TEST_F(BatchFaults, SourceCutShortWhileReadConvertsWhatWasReadOrFails)
 }
 
 // A writer that opens the FIFO, writes, and closes: the reader sees the end of the file there.
-std::thread FifoWriter(const std::string& path, std::string bytes)
-{
+std::thread FifoWriter(const std::string& path, std::string bytes) {
     return std::thread([path, bytes] {
         const int fd = ::open(path.c_str(), O_WRONLY);
         if (fd < 0)
@@ -202,8 +191,7 @@ std::thread FifoWriter(const std::string& path, std::string bytes)
     });
 }
 
-TEST_F(BatchFaults, FifoWhoseWriterStopsMidCharacterConvertsWhatCame)
-{
+TEST_F(BatchFaults, FifoWhoseWriterStopsMidCharacterConvertsWhatCame) {
     ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
     std::thread writer = FifoWriter(Path("pipe"), Gbk("中文") + "\xd6");
     const BatchResult result = RunCommandLine(Line("/X 936 65001", "pipe", "out.txt"), glossary);
@@ -220,8 +208,7 @@ struct FifoTally {
     std::string tail; // the last bytes
 };
 
-std::thread FifoReader(const std::string& path, FifoTally& tally)
-{
+std::thread FifoReader(const std::string& path, FifoTally& tally) {
     return std::thread([path, &tally] {
         const int fd = ::open(path.c_str(), O_RDONLY);
         if (fd < 0)
@@ -241,13 +228,10 @@ std::thread FifoReader(const std::string& path, FifoTally& tally)
     });
 }
 
-TEST_F(BatchFaults, SparseSourcePastFourGibibytesConvertsWhole)
-{
+TEST_F(BatchFaults, SparseSourcePastFourGibibytesConvertsWhole) {
     // 4 GiB of zeros, then 中: a size kept in 32 bits would see two bytes, or none.
     constexpr std::uint64_t kHole = std::uint64_t(1) << 32;
-    {
-        std::ofstream(Path("sparse.txt"), std::ios::binary);
-    }
+    { std::ofstream(Path("sparse.txt"), std::ios::binary); }
     fs::resize_file(Path("sparse.txt"), kHole);
     std::ofstream(Path("sparse.txt"), std::ios::binary | std::ios::in | std::ios::ate) << Gbk("中");
     ASSERT_EQ(fs::file_size(Path("sparse.txt")), kHole + 2);
@@ -273,10 +257,11 @@ struct BrokenText {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const BrokenText& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenText& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::vector<BrokenText> BrokenTexts()
-{
+std::vector<BrokenText> BrokenTexts() {
     const std::string utf16Mark = "\xff\xfe";
     return {
         {"LoneLeadByte", "/X 936 65001", Gbk("中") + "\x81 " + Gbk("文"), "中? 文"},
@@ -294,8 +279,7 @@ std::vector<BrokenText> BrokenTexts()
 
 class BatchBrokenText : public BatchFaults, public testing::WithParamInterface<BrokenText> {};
 
-TEST_P(BatchBrokenText, BecomesQuestionMarksAndTheRestConverts)
-{
+TEST_P(BatchBrokenText, BecomesQuestionMarksAndTheRestConverts) {
     const BrokenText& c = GetParam();
     Write("in.txt", c.source);
     const BatchResult result = RunCommandLine(Line(c.mode, "in.txt", "out.txt"), glossary);
@@ -307,8 +291,7 @@ TEST_P(BatchBrokenText, BecomesQuestionMarksAndTheRestConverts)
 INSTANTIATE_TEST_SUITE_P(Cases, BatchBrokenText, testing::ValuesIn(BrokenTexts()),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(BatchFaults, CharactersCutByBlockAndSliceEdgesArriveWhole)
-{
+TEST_F(BatchFaults, CharactersCutByBlockAndSliceEdgesArriveWhole) {
     // A two-byte character straddling each power-of-two edge a reader or a step might cut at.
     for (const std::size_t edge : {std::size_t(1) << 16, std::size_t(1) << 20}) {
         for (const std::size_t before : {edge - 1, edge, edge + 1}) {
@@ -326,8 +309,7 @@ TEST_F(BatchFaults, CharactersCutByBlockAndSliceEdgesArriveWhole)
 }
 
 // Glossary files a person could make by hand, loaded from disk as batch mode loads them.
-TEST_F(BatchFaults, GlossaryKeyOfMoreThanABlockMatchesAcrossBlocks)
-{
+TEST_F(BatchFaults, GlossaryKeyOfMoreThanABlockMatchesAcrossBlocks) {
     std::string key;
     while (key.size() < (1 << 20) + 200000)
         key += Gbk("软件");
@@ -341,8 +323,7 @@ TEST_F(BatchFaults, GlossaryKeyOfMoreThanABlockMatchesAcrossBlocks)
     EXPECT_TRUE(Read("out.txt") == Big5("甲軟體乙") + rest);
 }
 
-TEST_F(BatchFaults, GlossaryOfAMillionLines)
-{
+TEST_F(BatchFaults, GlossaryOfAMillionLines) {
     std::string file;
     for (int i = 0; i < 1000000; ++i)
         file += Gbk("词") + std::to_string(i) + ">" + Gbk("字") + std::to_string(i) + "\r\n";
@@ -358,23 +339,23 @@ struct GlossaryFile {
     const char* name;
     std::string file;
     std::size_t pairs;
-    std::string source; // GBK
+    std::string source;   // GBK
     std::string expected; // BIG5, /B /T
 };
 
-void PrintTo(const GlossaryFile& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GlossaryFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::vector<GlossaryFile> GlossaryFiles()
-{
+std::vector<GlossaryFile> GlossaryFiles() {
     const std::string nul(1, '\0');
     return {
         // A NUL is a byte like any other: inside a word it belongs to the word.
         {"NulInsideWords", Gbk("软") + nul + Gbk("件<>軟") + nul + Gbk("體\r\n"), 1,
          Gbk("软") + nul + Gbk("件软件"), Big5("軟") + nul + Big5("體軟件")},
-        {"NulLinesBetweenPairs", nul + nul + "\r\n" + Gbk("软件<>軟體\r\n") + nul, 1,
-         Gbk("软件"), Big5("軟體")},
-        {"SeparatorsOnly", "<>\r\n<\r\n>\r\n<<>>\r\n><\r\n>>>>\r\n<", 0, Gbk("软件"),
-         Big5("軟件")},
+        {"NulLinesBetweenPairs", nul + nul + "\r\n" + Gbk("软件<>軟體\r\n") + nul, 1, Gbk("软件"),
+         Big5("軟體")},
+        {"SeparatorsOnly", "<>\r\n<\r\n>\r\n<<>>\r\n><\r\n>>>>\r\n<", 0, Gbk("软件"), Big5("軟件")},
         {"NoLineEndAfterTheLastPair", Gbk("软件<>軟體\r\n程序<>程式"), 2, Gbk("软件程序"),
          Big5("軟體程式")},
     };
@@ -382,8 +363,7 @@ std::vector<GlossaryFile> GlossaryFiles()
 
 class BatchGlossaryFile : public BatchFaults, public testing::WithParamInterface<GlossaryFile> {};
 
-TEST_P(BatchGlossaryFile, LoadsAndConverts)
-{
+TEST_P(BatchGlossaryFile, LoadsAndConverts) {
     const GlossaryFile& c = GetParam();
     Write("GB-BIG5.txt", c.file);
     ASSERT_TRUE(glossary.LoadFile(Path("GB-BIG5.txt")));
@@ -408,10 +388,11 @@ struct HostileGlossary {
     std::string piece; // GBK, without its line end
 };
 
-void PrintTo(const HostileGlossary& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileGlossary& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::string Repeated(const std::string& piece, std::size_t times)
-{
+std::string Repeated(const std::string& piece, std::size_t times) {
     std::string text;
     text.reserve(piece.size() * times);
     for (std::size_t i = 0; i < times; ++i)
@@ -421,11 +402,10 @@ std::string Repeated(const std::string& piece, std::size_t times)
 
 // Prefixes of two characters whose hash under one fixed multiplier shares its top thirteen bits:
 // with that hash they would all want one bucket of the index's 8,192.
-std::vector<std::string> CollidingPrefixes(std::size_t count)
-{
+std::vector<std::string> CollidingPrefixes(std::size_t count) {
     std::vector<std::string> found;
     std::vector<std::string> characters; // every lead byte with every trail byte
-    std::vector<std::uint32_t> halves;    // their two bytes as the low half of a word
+    std::vector<std::uint32_t> halves;   // their two bytes as the low half of a word
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
             if (trail != 0x7F) {
@@ -444,13 +424,12 @@ std::vector<std::string> CollidingPrefixes(std::size_t count)
     return found;
 }
 
-std::vector<HostileGlossary> HostileGlossaries()
-{
+std::vector<HostileGlossary> HostileGlossaries() {
     const std::string zhong = Gbk("中");
     const std::string guo = Gbk("国");
     std::vector<HostileGlossary> cases;
-    cases.push_back({"HundredThousandCopiesOfAThreeByteKey",
-                     Repeated(zhong + "a>X\r\n", 100000), Repeated(zhong + "a", 200)});
+    cases.push_back({"HundredThousandCopiesOfAThreeByteKey", Repeated(zhong + "a>X\r\n", 100000),
+                     Repeated(zhong + "a", 200)});
     {
         std::string file;
         const std::vector<std::string> prefixes = CollidingPrefixes(16000);
@@ -466,8 +445,8 @@ std::vector<HostileGlossary> HostileGlossaries()
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
             for (unsigned trail = 0x80; trail <= 0xFE; ++trail)
                 if (lead * 256 + trail != 0xB9FA) // not 国, so that no key matches
-                    file += zhong + guo + zhong + std::string{static_cast<char>(lead),
-                                                              static_cast<char>(trail)} +
+                    file += zhong + guo + zhong +
+                            std::string{static_cast<char>(lead), static_cast<char>(trail)} +
                             ">X\r\n";
         cases.push_back({"SixteenThousandTailsOfOnePrefix", file, Repeated(zhong + guo, 400)});
     }
@@ -491,8 +470,7 @@ std::vector<HostileGlossary> HostileGlossaries()
 class BatchHostileGlossary : public BatchFaults,
                              public testing::WithParamInterface<HostileGlossary> {};
 
-TEST_P(BatchHostileGlossary, ConvertsAsThePlainChainInTimeLinearInTheText)
-{
+TEST_P(BatchHostileGlossary, ConvertsAsThePlainChainInTimeLinearInTheText) {
     const HostileGlossary& c = GetParam();
     Write("GB-BIG5.txt", c.file);
     ASSERT_TRUE(glossary.LoadFile(Path("GB-BIG5.txt")));
@@ -510,8 +488,7 @@ TEST_P(BatchHostileGlossary, ConvertsAsThePlainChainInTimeLinearInTheText)
 
 // The user's pairs go over the shipped ones: a hostile file of the user's, merged with them,
 // must leave the walk as linear as it is alone.
-TEST_P(BatchHostileGlossary, OverTheShippedPairsStillConvertsAsThePlainChain)
-{
+TEST_P(BatchHostileGlossary, OverTheShippedPairsStillConvertsAsThePlainChain) {
     const HostileGlossary& c = GetParam();
     ASSERT_TRUE(glossary.LoadFile(MORVANE_SOURCE_DIR "/engine/data/GB-BIG5.txt"));
     Write("GB-BIG5.txt", c.file);
@@ -534,8 +511,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchHostileGlossary, testing::ValuesIn(HostileG
 // The program under a limit on its memory, with the glossary in dir's Morvane folder: its exit
 // status and what it wrote on standard error.
 std::pair<int, std::string> RunLimited(const std::string& dir, const std::string& arguments,
-                                       int kibibytes)
-{
+                                       int kibibytes) {
     const std::string err = dir + "/stderr";
     const std::string command = "ulimit -v " + std::to_string(kibibytes) + " && XDG_CONFIG_HOME='" +
                                 dir + "' " MORVANE_BINARY " " + arguments + " 2>'" + err + "'";
@@ -546,8 +522,7 @@ std::pair<int, std::string> RunLimited(const std::string& dir, const std::string
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
 }
 
-TEST_F(BatchFaults, GlossaryTakesMemoryByItsPairsAndTooManyFailWithAMessage)
-{
+TEST_F(BatchFaults, GlossaryTakesMemoryByItsPairsAndTooManyFailWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
@@ -576,8 +551,7 @@ TEST_F(BatchFaults, GlossaryTakesMemoryByItsPairsAndTooManyFailWithAMessage)
 
 // A code page the command line accepts but the C library cannot convert would fail only after
 // the destination was opened.
-TEST_F(BatchFaults, EveryCodePageTheCommandLineAcceptsConverts)
-{
+TEST_F(BatchFaults, EveryCodePageTheCommandLineAcceptsConverts) {
     Write("in.txt", "abc");
     for (int page = 1; page <= 65535; ++page) {
         if (FindCodePage(page) == nullptr)
@@ -602,7 +576,9 @@ struct Interruption {
     bool unnamedTemporaries; // false: this process forked, temporaries named as without O_TMPFILE
 };
 
-void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Interruption& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Interruption kInterruptions[] = {
     {"SigintNewDestination", SIGINT, false, true},
@@ -617,8 +593,7 @@ const Interruption kInterruptions[] = {
 class BatchInterrupted : public BatchFaults, public testing::WithParamInterface<Interruption> {
   protected:
     // The program, with the three signals handled as by default whatever this process does.
-    pid_t SpawnProgram(const std::vector<std::string>& words) const
-    {
+    pid_t SpawnProgram(const std::vector<std::string>& words) const {
         std::vector<char*> argv{const_cast<char*>(MORVANE_BINARY)};
         for (const std::string& word : words)
             argv.push_back(const_cast<char*>(word.c_str()));
@@ -640,8 +615,7 @@ class BatchInterrupted : public BatchFaults, public testing::WithParamInterface<
         return child;
     }
 
-    pid_t ForkConversion(const std::string& line)
-    {
+    pid_t ForkConversion(const std::string& line) {
         const pid_t child = ::fork();
         if (child == 0) {
             for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
@@ -653,8 +627,7 @@ class BatchInterrupted : public BatchFaults, public testing::WithParamInterface<
     }
 
     // Opens the FIFO once the run reads it, and writes bytes into it; -1 when the run ended first.
-    static int Feed(pid_t child, const std::string& fifo, const std::string& bytes)
-    {
+    static int Feed(pid_t child, const std::string& fifo, const std::string& bytes) {
         int fd;
         while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
             int status;
@@ -675,8 +648,7 @@ class BatchInterrupted : public BatchFaults, public testing::WithParamInterface<
         return fd;
     }
 
-    std::set<std::string> Files() const
-    {
+    std::set<std::string> Files() const {
         std::set<std::string> found;
         for (const auto& entry : fs::directory_iterator(dir))
             found.insert(entry.path().filename().string());
@@ -684,8 +656,7 @@ class BatchInterrupted : public BatchFaults, public testing::WithParamInterface<
     }
 };
 
-TEST_P(BatchInterrupted, LeavesNoTemporaryAndTheDestinationAsItWas)
-{
+TEST_P(BatchInterrupted, LeavesNoTemporaryAndTheDestinationAsItWas) {
     const Interruption& c = GetParam();
     std::signal(SIGPIPE, SIG_IGN);
     ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
@@ -707,8 +678,9 @@ TEST_P(BatchInterrupted, LeavesNoTemporaryAndTheDestinationAsItWas)
         EXPECT_EQ(during, before);
     } else {
         EXPECT_EQ(during.size(), before.size() + 1);
-        EXPECT_TRUE(std::any_of(during.begin(), during.end(),
-                                [](const std::string& name) { return name.starts_with(".morvane-"); }));
+        EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](const std::string& name) {
+            return name.starts_with(".morvane-");
+        }));
     }
     ASSERT_EQ(::kill(child, c.signal), 0);
     int status = 0;
@@ -731,11 +703,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchInterrupted, testing::ValuesIn(kInterruptio
 
 // A file name whose last folder is one letter S or D ("notes/D") must not make the next switch
 // look like a name.
-TEST(BatchWords, NameEndingLikeAFileSwitchKeepsTheNextName)
-{
+TEST(BatchWords, NameEndingLikeAFileSwitchKeepsTheNextName) {
     for (const char* name : {"notes/D", "backup/s", "x/S"}) {
-        const ParsedCommandLine parsed =
-            ParseCommandWords({"/B", "/S", name, "/D", "out.txt"});
+        const ParsedCommandLine parsed = ParseCommandWords({"/B", "/S", name, "/D", "out.txt"});
         ASSERT_TRUE(parsed.ok) << name << ": " << parsed.error;
         EXPECT_EQ(parsed.arguments.sourceName, name);
         EXPECT_EQ(parsed.arguments.destinationName, "out.txt") << name;

@@ -21,11 +21,11 @@ const char* const kLangNames[3] = {"English", "Simplified", "Traditional"};
 
 // Restores the interface language after each test that switches it.
 class LangTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { m_nSaved = g_nLanguage; }
     void TearDown() override { g_nLanguage = m_nSaved; }
 
-private:
+  private:
     int m_nSaved = 0;
 };
 
@@ -83,14 +83,16 @@ std::vector<std::string> HelpLines(const char* pszHelp) {
 
 TEST(LangTables, EveryLanguageHasTheSameIdsInTheSameOrder) {
     const std::vector<std::uint32_t> expectedStrings = {
-        128,   57344, 57345, 61184, 61185, 61186, 61187, 61190, 61202, 57665, 59392,
-        59393, 57664, 32771, 32772, 32773, 32778, 32779, 1,     1007,  1008,  1021,
-        1025,  1026,  1023,  1022,  1010,  1011,  1016,  1017,  1018,  1019,  100,
-        59136, 59137, 59138, 59139, 59140, 59141, 61207, 61208, 61209, 61210, 61211,
-        61212, 61213, 61214, 61215, 61216, 61217, 61220, 61221, 61222, 61223, 61224, 61225, 61226, 61227,
-        61228, 61229, 61230, 61231, 61232, 61233, 61234, 61235, 61236, 61237, 61238, 61300, 61301, 61302, 61303, 61304, 61305, 61306, 61307, 61308, 61309, 61310, 61311, 61312, 61313, 61314, 61315, 61316, 61317, 61318, 61319, 61320, 61321, 61400, 61401};
-    const std::vector<std::uint32_t> expectedMenus = {
-        61204, 61205, 61206, 57665, 32771, 32772, 32773, 32778, 32779, 59392, 59393, 57664};
+        128,   57344, 57345, 61184, 61185, 61186, 61187, 61190, 61202, 57665, 59392, 59393,
+        57664, 32771, 32772, 32773, 32778, 32779, 1,     1007,  1008,  1021,  1025,  1026,
+        1023,  1022,  1010,  1011,  1016,  1017,  1018,  1019,  100,   59136, 59137, 59138,
+        59139, 59140, 59141, 61207, 61208, 61209, 61210, 61211, 61212, 61213, 61214, 61215,
+        61216, 61217, 61220, 61221, 61222, 61223, 61224, 61225, 61226, 61227, 61228, 61229,
+        61230, 61231, 61232, 61233, 61234, 61235, 61236, 61237, 61238, 61300, 61301, 61302,
+        61303, 61304, 61305, 61306, 61307, 61308, 61309, 61310, 61311, 61312, 61313, 61314,
+        61315, 61316, 61317, 61318, 61319, 61320, 61321, 61400, 61401};
+    const std::vector<std::uint32_t> expectedMenus = {61204, 61205, 61206, 57665, 32771, 32772,
+                                                      32773, 32778, 32779, 59392, 59393, 57664};
     for (int nLang = 0; nLang < 3; ++nLang) {
         SCOPED_TRACE(kLangNames[nLang]);
         EXPECT_EQ(Ids(g_stringTables[nLang]), expectedStrings);
@@ -339,8 +341,8 @@ TEST_F(LangTest, LoadStringHookCutsToTheBuffer) {
     for (const auto& c : cases) {
         g_nLanguage = c.nLang;
         const LoadResult result = Load(c.nID, c.nSize);
-        SCOPED_TRACE(std::string(kLangNames[c.nLang]) + " id " + std::to_string(c.nID) +
-                     " size " + std::to_string(c.nSize));
+        SCOPED_TRACE(std::string(kLangNames[c.nLang]) + " id " + std::to_string(c.nID) + " size " +
+                     std::to_string(c.nSize));
         EXPECT_EQ(result.text, c.pszText);
         EXPECT_EQ(result.nResult, c.nResult);
     }
@@ -379,15 +381,24 @@ TEST(LangLocale, LanguageForLocaleNames) {
         const char* pszLocale;
         int nLang;
     } cases[] = {
-        {"zh_TW", kLangTraditional},       {"zh_TW.UTF-8", kLangTraditional},
-        {"zh_TW.Big5", kLangTraditional},  {"zh_HK.UTF-8", kLangTraditional},
-        {"zh_HK", kLangTraditional},       {"zh_CN", kLangSimplified},
-        {"zh_CN.UTF-8", kLangSimplified},  {"zh_CN.GB18030", kLangSimplified},
-        {"zh_SG.UTF-8", kLangSimplified},  {"zh_MO.UTF-8", kLangEnglish},
-        {"zh", kLangEnglish},              {"zh_tw.UTF-8", kLangEnglish},
-        {"en_US.UTF-8", kLangEnglish},     {"ja_JP.UTF-8", kLangEnglish},
-        {"C", kLangEnglish},               {"C.UTF-8", kLangEnglish},
-        {"POSIX", kLangEnglish},           {"", kLangEnglish},
+        {"zh_TW", kLangTraditional},
+        {"zh_TW.UTF-8", kLangTraditional},
+        {"zh_TW.Big5", kLangTraditional},
+        {"zh_HK.UTF-8", kLangTraditional},
+        {"zh_HK", kLangTraditional},
+        {"zh_CN", kLangSimplified},
+        {"zh_CN.UTF-8", kLangSimplified},
+        {"zh_CN.GB18030", kLangSimplified},
+        {"zh_SG.UTF-8", kLangSimplified},
+        {"zh_MO.UTF-8", kLangEnglish},
+        {"zh", kLangEnglish},
+        {"zh_tw.UTF-8", kLangEnglish},
+        {"en_US.UTF-8", kLangEnglish},
+        {"ja_JP.UTF-8", kLangEnglish},
+        {"C", kLangEnglish},
+        {"C.UTF-8", kLangEnglish},
+        {"POSIX", kLangEnglish},
+        {"", kLangEnglish},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LanguageForLocale(c.pszLocale), c.nLang) << '"' << c.pszLocale << '"';
@@ -395,7 +406,7 @@ TEST(LangLocale, LanguageForLocaleNames) {
 
 // Sets the three locale variables for one case and puts the caller's values back after.
 class LocaleEnvTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 
     void SetUp() override {
@@ -415,7 +426,7 @@ protected:
         }
     }
 
-private:
+  private:
     std::optional<std::string> m_saved[3];
 };
 

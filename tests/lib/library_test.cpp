@@ -11,18 +11,17 @@
 namespace {
 
 // UTF-8 and legacy bytes, written out so that the sources stay UTF-8.
-const std::string kHanziUtf8 = "\xE6\xB1\x89\xE5\xAD\x97";      // 汉字
-const std::string kHanziTradUtf8 = "\xE6\xBC\xA2\xE5\xAD\x97";  // 漢字
-const std::string kHanziGbk = "\xBA\xBA\xD7\xD6";               // 汉字
-const std::string kHanziTradBig5 = "\xBA\x7E\xA6\x72";          // 漢字
-const std::string kHairGbk = "\xCD\xB7\xB7\xA2";                // 头发, a phrase for s2t
-const std::string kHairTradBig5 = "\xC0\x59\xBE\x76";           // 頭髮
-const std::string kZhongGbk = "\xD6\xD0";                       // 中
-const std::string kEmoji = "\xF0\x9F\x98\x80";                  // 😀, in no legacy code page
+const std::string kHanziUtf8 = "\xE6\xB1\x89\xE5\xAD\x97";     // 汉字
+const std::string kHanziTradUtf8 = "\xE6\xBC\xA2\xE5\xAD\x97"; // 漢字
+const std::string kHanziGbk = "\xBA\xBA\xD7\xD6";              // 汉字
+const std::string kHanziTradBig5 = "\xBA\x7E\xA6\x72";         // 漢字
+const std::string kHairGbk = "\xCD\xB7\xB7\xA2";               // 头发, a phrase for s2t
+const std::string kHairTradBig5 = "\xC0\x59\xBE\x76";          // 頭髮
+const std::string kZhongGbk = "\xD6\xD0";                      // 中
+const std::string kEmoji = "\xF0\x9F\x98\x80";                 // 😀, in no legacy code page
 
 morvane::Options MakeOptions(const std::string& from, const std::string& to,
-                             const std::string& chinese = "", bool strict = false)
-{
+                             const std::string& chinese = "", bool strict = false) {
     morvane::Options options;
     options.from = from;
     options.to = to;
@@ -32,8 +31,7 @@ morvane::Options MakeOptions(const std::string& from, const std::string& to,
 }
 
 // The output of a converter fed pieces of one size.
-std::string InPieces(morvane::Converter& converter, const std::string& text, std::size_t size)
-{
+std::string InPieces(morvane::Converter& converter, const std::string& text, std::size_t size) {
     std::string out;
     for (std::size_t at = 0; at < text.size(); at += size)
         converter.Push(std::string_view(text).substr(at, size), false, out);
@@ -50,15 +48,13 @@ struct ConversionCase {
 };
 
 // Named in test output by the case's name alone.
-void PrintTo(const ConversionCase& c, std::ostream* os)
-{
+void PrintTo(const ConversionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class LibraryConversion : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(LibraryConversion, WholeAndAtEveryPieceSize)
-{
+TEST_P(LibraryConversion, WholeAndAtEveryPieceSize) {
     const ConversionCase& c = GetParam();
     const morvane::Options options = MakeOptions(c.from, c.to, c.chinese);
     EXPECT_EQ(morvane::Convert(c.input, options), c.expected);
@@ -69,20 +65,24 @@ TEST_P(LibraryConversion, WholeAndAtEveryPieceSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryConversion,
-    testing::Values(
-        ConversionCase{"Utf8SimplifiedToTraditional", "UTF-8", "UTF-8", "s2t", kHanziUtf8 + " a",
-                       kHanziTradUtf8 + " a"},
-        ConversionCase{"GbkToBig5WithPhrase", "GBK", "BIG5", "s2t", kHanziGbk + kHairGbk + "\r\n",
-                       kHanziTradBig5 + kHairTradBig5 + "\r\n"},
-        ConversionCase{"CodePageNumbers", "936", "65001", "", kHanziGbk, kHanziUtf8},
-        ConversionCase{"NamesInAnyCase", "gbk", "utf-8", "", kZhongGbk, "\xE4\xB8\xAD"},
-        ConversionCase{"MissingCharacterBecomesQuestionMark", "UTF-8", "GBK", "", "a" + kEmoji + "b",
-                       "a?b"},
-        ConversionCase{"BrokenSequenceBecomesReplacement", "GBK", "UTF-8", "", "a\xFF" "b",
-                       "a\xEF\xBF\xBD" "b"},
-        ConversionCase{"BrokenUtf8BecomesReplacement", "UTF-8", "UTF-8", "t2s", "a\xC3", "a\xEF\xBF\xBD"},
-        ConversionCase{"Utf16Output", "UTF-8", "UTF-16LE", "", "a" + kHanziUtf8.substr(0, 3),
-                       std::string("a\0\x49\x6C", 4)}),
+    testing::Values(ConversionCase{"Utf8SimplifiedToTraditional", "UTF-8", "UTF-8", "s2t",
+                                   kHanziUtf8 + " a", kHanziTradUtf8 + " a"},
+                    ConversionCase{"GbkToBig5WithPhrase", "GBK", "BIG5", "s2t",
+                                   kHanziGbk + kHairGbk + "\r\n",
+                                   kHanziTradBig5 + kHairTradBig5 + "\r\n"},
+                    ConversionCase{"CodePageNumbers", "936", "65001", "", kHanziGbk, kHanziUtf8},
+                    ConversionCase{"NamesInAnyCase", "gbk", "utf-8", "", kZhongGbk, "\xE4\xB8\xAD"},
+                    ConversionCase{"MissingCharacterBecomesQuestionMark", "UTF-8", "GBK", "",
+                                   "a" + kEmoji + "b", "a?b"},
+                    ConversionCase{"BrokenSequenceBecomesReplacement", "GBK", "UTF-8", "",
+                                   "a\xFF"
+                                   "b",
+                                   "a\xEF\xBF\xBD"
+                                   "b"},
+                    ConversionCase{"BrokenUtf8BecomesReplacement", "UTF-8", "UTF-8", "t2s", "a\xC3",
+                                   "a\xEF\xBF\xBD"},
+                    ConversionCase{"Utf16Output", "UTF-8", "UTF-16LE", "",
+                                   "a" + kHanziUtf8.substr(0, 3), std::string("a\0\x49\x6C", 4)}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 struct StrictCase {
@@ -95,15 +95,13 @@ struct StrictCase {
 };
 
 // Named in test output by the case's name alone.
-void PrintTo(const StrictCase& c, std::ostream* os)
-{
+void PrintTo(const StrictCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class LibraryStrict : public testing::TestWithParam<StrictCase> {};
 
-TEST_P(LibraryStrict, StopsAtTheFirstLossWithItsOffsetAtEveryPieceSize)
-{
+TEST_P(LibraryStrict, StopsAtTheFirstLossWithItsOffsetAtEveryPieceSize) {
     const StrictCase& c = GetParam();
     morvane::Converter converter(MakeOptions(c.from, c.to, "", true));
     for (std::size_t size = 1; size <= c.input.size(); ++size) {
@@ -124,7 +122,10 @@ TEST_P(LibraryStrict, StopsAtTheFirstLossWithItsOffsetAtEveryPieceSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryStrict,
-    testing::Values(StrictCase{"BrokenGbk", "GBK", "UTF-8", kHanziGbk + "ab\xFF" "cd", true, 6},
+    testing::Values(StrictCase{"BrokenGbk", "GBK", "UTF-8",
+                               kHanziGbk + "ab\xFF"
+                                           "cd",
+                               true, 6},
                     StrictCase{"GbkCutAtTheEnd", "GBK", "UTF-8", kHanziGbk + "\xD6", true, 4},
                     StrictCase{"BrokenUtf8", "UTF-8", "UTF-8", kHanziUtf8 + "\xE6\x41", true, 6},
                     StrictCase{"Utf8CutAtTheEnd", "UTF-8", "BIG5", "abc\xE6\xB1", true, 3},
@@ -134,18 +135,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Not strict: every loss is replaced and counted, the first of each kind at its offset from the
 // start of its own text, text after text through one converter.
-TEST(Library, OrdinaryConversionCountsWhatItReplacedTextByText)
-{
+TEST(Library, OrdinaryConversionCountsWhatItReplacedTextByText) {
     for (const std::string from : {"GBK", "UTF-8"}) {
         morvane::Converter converter(MakeOptions(from, "BIG5", "", false));
-        const std::string broken = from == "GBK" ? "ab\xFF" "cd\xFF" : "ab\xE6\x41" "cd\xFF";
+        const std::string broken = from == "GBK" ? "ab\xFF"
+                                                   "cd\xFF"
+                                                 : "ab\xE6\x41"
+                                                   "cd\xFF";
         for (int round = 0; round < 2; ++round) {
             converter.Convert(broken);
             EXPECT_EQ(converter.loss().invalid, 2u) << from;
             EXPECT_EQ(converter.loss().firstInvalid, 2) << from;
             EXPECT_EQ(converter.loss().unmappable, 0u) << from;
             // 𠮷 (U+20BB7) is in no BIG5 table: written '?', counted in the converted text.
-            converter.Convert(from == "GBK" ? std::string("abc") : std::string("ab\xF0\xA0\xAE\xB7"));
+            converter.Convert(from == "GBK" ? std::string("abc")
+                                            : std::string("ab\xF0\xA0\xAE\xB7"));
             EXPECT_EQ(converter.loss().invalid, 0u) << from;
             EXPECT_EQ(converter.loss().unmappable, from == "GBK" ? 0u : 1u) << from;
             EXPECT_EQ(converter.loss().firstUnmappable, from == "GBK" ? -1 : 2) << from;
@@ -153,15 +157,13 @@ TEST(Library, OrdinaryConversionCountsWhatItReplacedTextByText)
     }
 }
 
-TEST(Library, StrictConversionWithoutLossMatchesTheOrdinaryOne)
-{
+TEST(Library, StrictConversionWithoutLossMatchesTheOrdinaryOne) {
     const std::string text = kHanziGbk + kHairGbk + "\n";
     EXPECT_EQ(morvane::Convert(text, MakeOptions("GBK", "BIG5", "s2t", true)),
               morvane::Convert(text, MakeOptions("GBK", "BIG5", "s2t", false)));
 }
 
-TEST(Library, UnknownNamesThrowWithTheirKind)
-{
+TEST(Library, UnknownNamesThrowWithTheirKind) {
     const auto kindOf = [](const morvane::Options& options) {
         try {
             morvane::Converter converter(options);
@@ -172,14 +174,14 @@ TEST(Library, UnknownNamesThrowWithTheirKind)
     };
     EXPECT_EQ(kindOf(MakeOptions("NO-SUCH-ENCODING", "UTF-8")),
               static_cast<int>(morvane::Error::Kind::UnknownEncoding));
-    EXPECT_EQ(kindOf(MakeOptions("UTF-8", "")), static_cast<int>(morvane::Error::Kind::UnknownEncoding));
+    EXPECT_EQ(kindOf(MakeOptions("UTF-8", "")),
+              static_cast<int>(morvane::Error::Kind::UnknownEncoding));
     EXPECT_EQ(kindOf(MakeOptions("UTF-8", "UTF-8", "s2x")),
               static_cast<int>(morvane::Error::Kind::UnknownConversion));
     EXPECT_THROW(morvane::Convert("a", MakeOptions("UTF-8", "99999")), morvane::Error);
 }
 
-TEST(Library, OneConverterServesTextAfterText)
-{
+TEST(Library, OneConverterServesTextAfterText) {
     morvane::Converter converter(MakeOptions("GBK", "BIG5", "s2t"));
     std::string held;
     converter.Push(kHanziGbk + "\xCD", false, held); // half a character waits
@@ -190,8 +192,7 @@ TEST(Library, OneConverterServesTextAfterText)
     EXPECT_EQ(converter.Convert(kHanziGbk), kHanziTradBig5);
 }
 
-TEST(Library, StreamsMatchTheWholeText)
-{
+TEST(Library, StreamsMatchTheWholeText) {
     std::string text;
     while (text.size() < 700 * 1024) // several blocks, a character cut between them
         text += kHanziUtf8 + "\xE5\xA4\xB4\xE5\x8F\x91 line\n"; // 汉字头发
@@ -204,17 +205,16 @@ TEST(Library, StreamsMatchTheWholeText)
     EXPECT_GT(out.str().size(), text.size() / 2);
 }
 
-TEST(Library, ThreadsConvertAtOnce)
-{
+TEST(Library, ThreadsConvertAtOnce) {
     std::vector<std::thread> threads;
     std::vector<int> wrong(4, 0);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t, &wrong] {
             for (int i = 0; i < 300; ++i) {
                 const bool there = (i + t) % 2 == 0;
-                const std::string out = morvane::Convert(
-                    there ? kHanziUtf8 : kHanziTradUtf8,
-                    MakeOptions("UTF-8", "UTF-8", there ? "s2t" : "t2s"));
+                const std::string out =
+                    morvane::Convert(there ? kHanziUtf8 : kHanziTradUtf8,
+                                     MakeOptions("UTF-8", "UTF-8", there ? "s2t" : "t2s"));
                 wrong[static_cast<std::size_t>(t)] += out != (there ? kHanziTradUtf8 : kHanziUtf8);
             }
         });
@@ -224,8 +224,7 @@ TEST(Library, ThreadsConvertAtOnce)
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
-TEST(Library, ConversionNamesAndVersion)
-{
+TEST(Library, ConversionNamesAndVersion) {
     const std::vector<std::string> names = morvane::ConversionNames();
     for (const char* name : {"s2t", "t2s", "s2tw", "tw2s", "s2twp", "tw2sp", "s2hk", "hk2s"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
@@ -239,20 +238,17 @@ struct DetectCase {
 };
 
 // Named in test output by the case's name alone.
-void PrintTo(const DetectCase& c, std::ostream* os)
-{
+void PrintTo(const DetectCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class LibraryDetect : public testing::TestWithParam<DetectCase> {};
 
-TEST_P(LibraryDetect, NamesTheEncoding)
-{
+TEST_P(LibraryDetect, NamesTheEncoding) {
     EXPECT_EQ(morvane::Detect(GetParam().data), GetParam().expected);
 }
 
-std::string Repeat(const std::string& text, int times)
-{
+std::string Repeat(const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i)
         out += text;
@@ -261,8 +257,14 @@ std::string Repeat(const std::string& text, int times)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryDetect,
-    testing::Values(DetectCase{"Utf8Bom", "\xEF\xBB\xBF" "abc", "UTF-8"},
-                    DetectCase{"Utf16LeBom", "\xFF\xFE" "a\0", "UTF-16LE"},
+    testing::Values(DetectCase{"Utf8Bom",
+                               "\xEF\xBB\xBF"
+                               "abc",
+                               "UTF-8"},
+                    DetectCase{"Utf16LeBom",
+                               "\xFF\xFE"
+                               "a\0",
+                               "UTF-16LE"},
                     DetectCase{"Utf16BeBom", "\xFE\xFF\0a", "UTF-16BE"},
                     DetectCase{"Utf32LeBom", std::string("\xFF\xFE\0\0a\0\0\0", 8), "UTF-32LE"},
                     DetectCase{"Utf8", Repeat(kHanziUtf8, 20), "UTF-8"},

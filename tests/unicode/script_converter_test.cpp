@@ -25,8 +25,7 @@ namespace {
 
 using test::Hex;
 
-std::string Convert(const std::string& name, const std::string& text, ScriptOptions options = {})
-{
+std::string Convert(const std::string& name, const std::string& text, ScriptOptions options = {}) {
     const auto converter = ScriptConverter::Make(name, options);
     if (!converter)
         return "(no converter " + name + ")";
@@ -34,9 +33,8 @@ std::string Convert(const std::string& name, const std::string& text, ScriptOpti
 }
 
 // The text pushed in pieces of the given sizes, cycling; an empty push ends it.
-std::string ConvertInPieces(ScriptConverter& converter, const std::string& text,
-                            std::size_t first, std::size_t rest)
-{
+std::string ConvertInPieces(ScriptConverter& converter, const std::string& text, std::size_t first,
+                            std::size_t rest) {
     std::string out;
     std::size_t at = 0;
     for (std::size_t size = first; at < text.size(); size = rest) {
@@ -73,21 +71,18 @@ const KnownAnswer kKnownAnswers[] = {
     {"hk2t", kTraditional, "頭髮乾了，我們去臺灣喫麵。滑鼠和軟體裡的記憶體，著名的裏面"},
 };
 
-TEST(ScriptConverter, EveryConfigurationGivesOpenCCsAnswer)
-{
+TEST(ScriptConverter, EveryConfigurationGivesOpenCCsAnswer) {
     EXPECT_EQ(ScriptConversionNames().size(), std::size(kKnownAnswers));
     for (const KnownAnswer& answer : kKnownAnswers)
         EXPECT_EQ(Convert(answer.name, answer.input), answer.expected) << answer.name;
 }
 
-TEST(ScriptConverter, UnknownNameHasNoConverter)
-{
+TEST(ScriptConverter, UnknownNameHasNoConverter) {
     EXPECT_EQ(ScriptConverter::Make("s2x"), nullptr);
     EXPECT_EQ(ScriptConverter::Make("S2T"), nullptr);
 }
 
-TEST(ScriptConverter, WithoutPhrasesOnlyCharactersChange)
-{
+TEST(ScriptConverter, WithoutPhrasesOnlyCharactersChange) {
     ScriptOptions characters;
     characters.phrases = false;
     // 头发 is 頭髮 as a phrase, 頭發 character by character; 鼠标 stays 鼠標 without TWPhrases.
@@ -96,11 +91,10 @@ TEST(ScriptConverter, WithoutPhrasesOnlyCharactersChange)
     EXPECT_EQ(Convert("s2t", "头发"), "頭髮");
 }
 
-TEST(ScriptConverter, UntouchedCharactersPassByteForByte)
-{
+TEST(ScriptConverter, UntouchedCharactersPassByteForByte) {
     const std::string cases[] = {
-        "𠮷𪚥",                         // supplementary ideographs
-        "😀👍🏽👨‍👩‍👧",                     // emoji, a skin tone, a ZWJ sequence
+        "𠮷𪚥",                               // supplementary ideographs
+        "😀👍🏽👨‍👩‍👧",     // emoji, a skin tone, a ZWJ sequence
         "e\xCC\x81 \xE0\xA4\x95\xE0\xA5\x8D", // combining sequences
         "\xEE\x80\x80\xF3\xB0\x80\x80",       // private use, BMP and plane 15
         "plain ASCII, long enough to take the eight-byte path: 0123456789abcdef",
@@ -124,18 +118,17 @@ struct BrokenCase {
 // Each broken sequence (its maximal subpart) becomes one U+FFFD, the rest stays.
 const BrokenCase kBroken[] = {
     {"80", "ef bf bd"},
-    {"c0 af", "ef bf bd ef bf bd"},                   // overlong lead, then a lone trail byte
-    {"e5 8f", "ef bf bd"},                            // cut by the end
-    {"e5 8f 41", "ef bf bd 41"},                      // cut by an ASCII byte
-    {"ed a0 80", "ef bf bd ef bf bd ef bf bd"},       // a surrogate
+    {"c0 af", "ef bf bd ef bf bd"},                         // overlong lead, then a lone trail byte
+    {"e5 8f", "ef bf bd"},                                  // cut by the end
+    {"e5 8f 41", "ef bf bd 41"},                            // cut by an ASCII byte
+    {"ed a0 80", "ef bf bd ef bf bd ef bf bd"},             // a surrogate
     {"f4 90 80 80", "ef bf bd ef bf bd ef bf bd ef bf bd"}, // above U+10FFFF
-    {"f0 9f 98", "ef bf bd"},                         // a cut emoji
-    {"ff e5 8f 91", "ef bf bd e7 99 bc"},             // 发 after a bad byte still converts
+    {"f0 9f 98", "ef bf bd"},                               // a cut emoji
+    {"ff e5 8f 91", "ef bf bd e7 99 bc"},                   // 发 after a bad byte still converts
     {"e5 8f e5 8f 91", "ef bf bd e7 99 bc"},
 };
 
-TEST(ScriptConverter, BrokenUtf8BecomesReplacementCharacters)
-{
+TEST(ScriptConverter, BrokenUtf8BecomesReplacementCharacters) {
     for (const BrokenCase& broken : kBroken) {
         const std::string text = test::FromHex(broken.hex);
         EXPECT_EQ(Hex(Convert("s2t", text)), broken.expected) << broken.hex;
@@ -152,8 +145,7 @@ TEST(ScriptConverter, BrokenUtf8BecomesReplacementCharacters)
 
 // The fast scan of whole characters against the plain rule, one Decode at a time, on byte soup
 // weighted towards the three-byte characters and the lead bytes E0 and ED that it leaves to Decode.
-TEST(Utf8, SkipWholeStopsWhereDecodeFindsTheFirstBrokenSequence)
-{
+TEST(Utf8, SkipWholeStopsWhereDecodeFindsTheFirstBrokenSequence) {
     const unsigned char pieces[] = {0x41, 0x0A, 0xE5, 0x8F, 0x91, 0xE0, 0xA0, 0x9F, 0xED, 0x80,
                                     0xBF, 0xF0, 0x9F, 0x98, 0x80, 0xC2, 0xA9, 0xC0, 0xFF, 0x80};
     std::uint32_t seed = 12345;
@@ -182,8 +174,7 @@ TEST(Utf8, SkipWholeStopsWhereDecodeFindsTheFirstBrokenSequence)
     }
 }
 
-TEST(ScriptConverter, EveryBlockCutGivesTheWholeTextsAnswer)
-{
+TEST(ScriptConverter, EveryBlockCutGivesTheWholeTextsAnswer) {
     // Phrases long and short, ones that overlap, and a chain whose later steps match phrases.
     const std::string simplified = std::string("中华人民共和国鼠标软件的内存头发干了，") +
                                    kSimplified + "😀𠮷 abc 联合国教科文组织里面";
@@ -206,12 +197,15 @@ TEST(ScriptConverter, EveryBlockCutGivesTheWholeTextsAnswer)
 
 // A large piece is converted in two halves at once, cut after a line feed; the halves must give
 // what the lines give one by one, whatever the pieces and wherever the cut falls in a phrase.
-TEST(ScriptConverter, LargePiecesGiveWhatTheirLinesGive)
-{
+TEST(ScriptConverter, LargePiecesGiveWhatTheirLinesGive) {
     const std::string lines[] = {
         std::string("中华人民共和国鼠标软件的内存头发干了，") + kSimplified + "😀𠮷 abc",
         std::string(kTraditional) + "联合国教科文组织里面 聯合國教科文組織",
-        "头发", "", "\xE5\x8F", "干了 \xF0\x9F", "abc",
+        "头发",
+        "",
+        "\xE5\x8F",
+        "干了 \xF0\x9F",
+        "abc",
     };
     std::string text;
     std::vector<std::string> each;
@@ -236,13 +230,13 @@ TEST(ScriptConverter, LargePiecesGiveWhatTheirLinesGive)
     }
     // Repairing only, too (compared as a whole: the texts are long).
     const std::size_t feed = text.find('\n', 1000) + 1;
-    EXPECT_TRUE(Convert("", text) == Convert("", text.substr(0, feed)) + Convert("", text.substr(feed)));
+    EXPECT_TRUE(Convert("", text) ==
+                Convert("", text.substr(0, feed)) + Convert("", text.substr(feed)));
 }
 
 // A large piece is converted in two halves at once; the broken sequences of the second half are
 // counted at their offsets in the whole text, after those of the first, as in small pieces.
-TEST(ScriptConverter, LargePiecesCountBrokenSequencesWhereSmallPiecesDo)
-{
+TEST(ScriptConverter, LargePiecesCountBrokenSequencesWhereSmallPiecesDo) {
     std::string text;
     for (std::size_t i = 0; text.size() < 300000; ++i)
         text += i % 97 == 5 ? "头发\xE5\x8F干了\xFF\n" : "中华人民共和国头发干了\n";
@@ -268,8 +262,7 @@ TEST(ScriptConverter, LargePiecesCountBrokenSequencesWhereSmallPiecesDo)
 // The user's pairs lead the first step's group: the group takes the longest key of its first
 // dictionary that has one at a place, the first line of equal keys, and only keys that end by the
 // text's end; whole and cut anywhere.
-TEST(ScriptConverter, UserPairsLeadTheGroupWithTheirOwnKeys)
-{
+TEST(ScriptConverter, UserPairsLeadTheGroupWithTheirOwnKeys) {
     struct Case {
         const char* pairs;
         const char* input;
@@ -299,8 +292,7 @@ TEST(ScriptConverter, UserPairsLeadTheGroupWithTheirOwnKeys)
     }
 }
 
-TEST(ScriptDictionary, LongestKeyWinsAndFirstOfEqualKeys)
-{
+TEST(ScriptDictionary, LongestKeyWinsAndFirstOfEqualKeys) {
     const ScriptDictionary dictionary("ab\t1\nabcd\t2\nab\t3\nx\t\n\tnokey\nbad line\n");
     EXPECT_EQ(dictionary.size(), 3u);
     const auto match = [&dictionary](const std::string& text) {
@@ -318,14 +310,12 @@ TEST(ScriptDictionary, LongestKeyWinsAndFirstOfEqualKeys)
 // OpenCC's answers over each configuration's own phrase lists, from the opencc program.
 class AgainstOpenCC : public testing::TestWithParam<std::string> {};
 
-bool HaveOpenCC()
-{
+bool HaveOpenCC() {
     return std::system("opencc --version >/dev/null 2>&1 && opencc_dict --help >/dev/null 2>&1 "
                        "&& test -r /usr/share/opencc/s2t.json") == 0;
 }
 
-std::string RunShell(const std::string& command)
-{
+std::string RunShell(const std::string& command) {
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -337,8 +327,7 @@ std::string RunShell(const std::string& command)
     return out;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
+std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -346,8 +335,7 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-TEST_P(AgainstOpenCC, EveryPhraseListEntryConvertsAsOpenCCs)
-{
+TEST_P(AgainstOpenCC, EveryPhraseListEntryConvertsAsOpenCCs) {
     if (!HaveOpenCC())
         GTEST_SKIP() << "opencc is not installed";
     const std::string name = GetParam();
@@ -357,7 +345,8 @@ TEST_P(AgainstOpenCC, EveryPhraseListEntryConvertsAsOpenCCs)
     const std::string command =
         "set -e; d=$(mktemp -d); for f in $(grep -o '[A-Za-z]*\\.ocd2' /usr/share/opencc/" + name +
         ".json | sort -u); do opencc_dict -i /usr/share/opencc/$f -o $d/$f.txt -f ocd2 -t text; "
-        "cut -f1 $d/$f.txt; done >" + keys + "; rm -r $d";
+        "cut -f1 $d/$f.txt; done >" +
+        keys + "; rm -r $d";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string expected = RunShell("opencc -c " + name + ".json -i " + keys);
     std::ifstream in(keys, std::ios::binary);
@@ -377,8 +366,7 @@ TEST_P(AgainstOpenCC, EveryPhraseListEntryConvertsAsOpenCCs)
     std::remove(keys.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, AgainstOpenCC,
-                         testing::ValuesIn(ScriptConversionNames()),
+INSTANTIATE_TEST_SUITE_P(Configurations, AgainstOpenCC, testing::ValuesIn(ScriptConversionNames()),
                          [](const testing::TestParamInfo<std::string>& param) {
                              return param.param;
                          });

@@ -127,28 +127,29 @@ void TestPaneFiles::openDecodesUtf16IntoThePaneCodePage() {
 
 void TestPaneFiles::openConvertsAFileInAnotherEncoding_data() {
     QTest::addColumn<QByteArray>("contents");
-    QTest::addColumn<bool>("raw");          // the answer: load the bytes unconverted
-    QTest::addColumn<QByteArray>("shown");  // the left (GBK) pane's bytes after
-    QTest::addColumn<QString>("asked");     // what the question names, empty: no question
+    QTest::addColumn<bool>("raw");         // the answer: load the bytes unconverted
+    QTest::addColumn<QByteArray>("shown"); // the left (GBK) pane's bytes after
+    QTest::addColumn<QString>("asked");    // what the question names, empty: no question
     const std::string utf8 = "中文测试文本，这是一个简单的例子。\r\n";
     auto bytes = [](const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); };
-    QTest::addRow("UTF-8, converted") << bytes(utf8) << false << bytes(Gbk(utf8))
-                                      << QStringLiteral("UTF-8");
-    QTest::addRow("UTF-8, raw bytes asked for") << bytes(utf8) << true << bytes(utf8)
-                                                << QStringLiteral("UTF-8");
+    QTest::addRow("UTF-8, converted")
+        << bytes(utf8) << false << bytes(Gbk(utf8)) << QStringLiteral("UTF-8");
+    QTest::addRow("UTF-8, raw bytes asked for")
+        << bytes(utf8) << true << bytes(utf8) << QStringLiteral("UTF-8");
     const std::string big5 = Big5("中文測試文本，這是一個簡單的例子。");
-    QTest::addRow("BIG5") << bytes(big5) << false << bytes(Gbk("中文測試文本，這是一個簡單的例子。"))
+    QTest::addRow("BIG5") << bytes(big5) << false
+                          << bytes(Gbk("中文測試文本，這是一個簡單的例子。"))
                           << QStringLiteral("BIG5");
     std::string utf16;
     for (const char16_t c : std::u16string(u"中文测试文本，这是一个简单的例子。"))
         utf16 += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-    QTest::addRow("UTF-16LE without a mark") << bytes(utf16) << false
-                                             << bytes(Gbk("中文测试文本，这是一个简单的例子。"))
-                                             << QStringLiteral("UTF-16LE");
+    QTest::addRow("UTF-16LE without a mark")
+        << bytes(utf16) << false << bytes(Gbk("中文测试文本，这是一个简单的例子。"))
+        << QStringLiteral("UTF-16LE");
     const std::string beyond = "中文\U00020000测试，这是一个例子";
-    QTest::addRow("GB18030 beyond GBK") << bytes(Encoded(beyond, 54936)) << false
-                                        << bytes(Gbk("中文?测试，这是一个例子"))
-                                        << QStringLiteral("GB18030");
+    QTest::addRow("GB18030 beyond GBK")
+        << bytes(Encoded(beyond, 54936)) << false << bytes(Gbk("中文?测试，这是一个例子"))
+        << QStringLiteral("GB18030");
     QTest::addRow("GBK, as it is") << bytes(Gbk(utf8)) << false << bytes(Gbk(utf8)) << QString();
 }
 
@@ -166,10 +167,9 @@ void TestPaneFiles::openConvertsAFileInAnotherEncoding() {
     QCOMPARE(m_dialogs->questions.size(), asked.isEmpty() ? 0 : 1);
     if (!asked.isEmpty()) {
         QVERIFY2(m_dialogs->questions[0].contains(asked), qPrintable(m_dialogs->questions[0]));
-        const QString lost = asked == QLatin1String("GB18030") ? QStringLiteral("; 1 ")
-                                                               : QStringLiteral("; 0 ");
-        QVERIFY2(m_dialogs->questions[0].contains(lost),
-                 qPrintable(m_dialogs->questions[0]));
+        const QString lost =
+            asked == QLatin1String("GB18030") ? QStringLiteral("; 1 ") : QStringLiteral("; 0 ");
+        QVERIFY2(m_dialogs->questions[0].contains(lost), qPrintable(m_dialogs->questions[0]));
     }
 }
 

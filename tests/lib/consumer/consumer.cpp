@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
     morvane::Options options;
