@@ -319,7 +319,8 @@ bool CReview::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_F8 && (modifiers & ~Qt::ShiftModifier) == 0)
             return Next(modifiers == Qt::ShiftModifier);
     }
-    if (watched == m_pane->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    // The type first: while the pane is destroyed its viewport() may no longer be called.
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_pane->viewport()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton || m_pane->textCursor().hasSelection())
             return false;
