@@ -32,19 +32,6 @@ constexpr const char* kEncodings[] = {
     "UTF-32", "ISO-2022-JP", "UTF-7",   "1200", "KOI8-R",     "CP949",
 };
 
-bool IsValidUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        char32_t cp = 0;
-        const int n = utf8::Decode(p, end, cp);
-        if (n < 0)
-            return false;
-        p += n;
-    }
-    return true;
-}
-
 std::string Describe(const CliOptions& o) {
     std::string text = o.from + '\n' + o.to + '\n' + o.chinese + '\n' + o.output + '\n';
     text += std::to_string(o.phrases) + std::to_string(o.glossary) +
@@ -128,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // Decoding: valid UTF-8, at most a U+FFFD per byte, the same however it is cut.
     const auto [a, b] = cuts(input, cut1, cut2);
     const std::string decoded = Transcode(encoding, true, input, input.size(), input.size());
-    if (!IsValidUtf8(decoded))
+    if (!utf8::IsWhole(decoded))
         fuzz::Violated("decoding gives broken UTF-8");
     if (decoded.size() > 3 * input.size() + 3)
         fuzz::Violated("decoding gives more than three bytes a byte");

@@ -26,19 +26,6 @@ using namespace morvane;
 
 namespace {
 
-bool IsValidUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        char32_t cp = 0;
-        const int n = utf8::Decode(p, end, cp);
-        if (n < 0)
-            return false;
-        p += n;
-    }
-    return true;
-}
-
 std::unique_ptr<ScriptConverter> MakeNew(const std::string& name, bool phrases,
                                          const std::string& pairs) {
     ScriptOptions options;
@@ -133,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     ScriptConverter* const converter = &Make(name, phrases, pairs);
     const std::string whole = converter->Convert(text);
-    if (!IsValidUtf8(whole))
+    if (!utf8::IsWhole(whole))
         fuzz::Violated("the output is not valid UTF-8");
-    if (name.empty() && IsValidUtf8(text))
+    if (name.empty() && utf8::IsWhole(text))
         fuzz::ExpectSame("valid UTF-8 without a conversion", whole, text);
 
     // Two cuts anywhere, then small pieces.

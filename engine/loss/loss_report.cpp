@@ -100,6 +100,19 @@ struct LossPositions::State {
     }
 };
 
+namespace {
+
+// The code unit of an encoding by its name: a broken sequence is skipped by one unit.
+int CodeUnitSize(const std::string& name) {
+    if (name.find("32") != std::string::npos || name.find("UCS-4") != std::string::npos)
+        return 4;
+    if (name.find("16") != std::string::npos || name.find("UCS-2") != std::string::npos)
+        return 2;
+    return 1;
+}
+
+} // namespace
+
 LossPositions::LossPositions(LossReport& report, const char* encoding) : state_(new State) {
     // Steps count as they go, a decoder's broken sequences before an encoder's characters.
     std::stable_sort(report.Kept().begin(), report.Kept().end(),
@@ -107,11 +120,7 @@ LossPositions::LossPositions(LossReport& report, const char* encoding) : state_(
     for (Loss& loss : report.Kept())
         state_->order.push_back(&loss);
     state_->cd = iconv_open("WCHAR_T", encoding);
-    const std::string name = encoding;
-    if (name.find("32") != std::string::npos || name.find("UCS-4") != std::string::npos)
-        state_->unitSize = 4;
-    else if (name.find("16") != std::string::npos || name.find("UCS-2") != std::string::npos)
-        state_->unitSize = 2;
+    state_->unitSize = CodeUnitSize(encoding);
 }
 
 LossPositions::~LossPositions() {
@@ -167,11 +176,7 @@ LossOffsets::LossOffsets(LossReport& report, const char* encoding) : state_(new 
     for (Loss& loss : report.Kept())
         state_->order.push_back(&loss);
     state_->cd = iconv_open("WCHAR_T", encoding);
-    const std::string name = encoding;
-    if (name.find("32") != std::string::npos || name.find("UCS-4") != std::string::npos)
-        state_->unitSize = 4;
-    else if (name.find("16") != std::string::npos || name.find("UCS-2") != std::string::npos)
-        state_->unitSize = 2;
+    state_->unitSize = CodeUnitSize(encoding);
 }
 
 LossOffsets::~LossOffsets() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace morvane::utf8 {
 
@@ -111,6 +112,13 @@ inline const unsigned char* SkipWhole(const unsigned char* p, const unsigned cha
         p += length;
     }
     return p;
+}
+
+// True when text is whole UTF-8, no sequence broken or cut.
+inline bool IsWhole(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    return SkipWhole(p, end, end) == end;
 }
 
 // Every broken sequence of every path becomes U+FFFD here: writes it at to (room for
