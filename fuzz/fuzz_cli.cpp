@@ -4,9 +4,9 @@
 // one says why, and everything after a leading "--" is a file. Transcoding: decoding gives
 // valid UTF-8 whose size is linear in the input (each byte at most one U+FFFD or a character's
 // share); the bytes pushed in pieces, cut anywhere or in small steps, give the output of the
-// whole; and encoding the decoded text back runs to its end, linear too, cut or not.
-// Input: a byte choosing the encoding, three bytes of cuts, the words (separated by NUL) up to
-// a lone backslash, then the bytes to transcode.
+// whole (for UTF-7, when it is valid); and encoding the decoded text back runs to its end, linear
+// too, cut or not. Input: a byte choosing the encoding, three bytes of cuts, the words (separated
+// by NUL) up to a lone backslash, then the bytes to transcode.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -119,8 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         fuzz::Violated("decoding gives broken UTF-8");
     if (decoded.size() > 3 * input.size() + 3)
         fuzz::Violated("decoding gives more than three bytes a byte");
-    fuzz::ExpectSame("decoding cut in three", Transcode(encoding, true, input, a, b), decoded);
-    fuzz::ExpectSame("decoding in steps", InSteps(encoding, true, input, step), decoded);
+    // glibc's UTF-7 decoder takes base64 bytes into its state as they come, so where it reports
+    // a broken character, and what it keeps of the bytes around it, depends on where the input
+    // was cut; valid UTF-7 decodes the same however it is cut.
+    const bool cutsMatter = encoding.iconvName.starts_with("UTF-7") &&
+                            decoded.find("\xEF\xBF\xBD") != std::string::npos;
+    if (!cutsMatter) {
+        fuzz::ExpectSame("decoding cut in three", Transcode(encoding, true, input, a, b), decoded);
+        fuzz::ExpectSame("decoding in steps", InSteps(encoding, true, input, step), decoded);
+    }
 
     // Encoding back: every character at most a '?' or a character's bytes, however it is cut.
     const auto [c, d] = cuts(decoded, cut2, cut1);
