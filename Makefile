@@ -62,9 +62,11 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	FUZZ_BUILD=$(BUILD)-fuzz FUZZ_JOBS=$(JOBS) FUZZ_WERROR=$(werror_dev) tools/run_fuzz.sh $(FUZZ_SECONDS)
 
-# The same, short enough for every CI run.
+# The same, short enough for every CI run, from a fixed seed: CI fails when a change breaks what
+# these inputs check, not when a fresh seed happens on an old fault (`make fuzz` looks for those).
 fuzz-ci: deps
-	FUZZ_BUILD=$(BUILD)-fuzz FUZZ_JOBS=$(JOBS) FUZZ_WERROR=$(werror_dev) tools/run_fuzz.sh 25
+	FUZZ_BUILD=$(BUILD)-fuzz FUZZ_JOBS=$(JOBS) FUZZ_WERROR=$(werror_dev) FUZZ_SEED=1 \
+		tools/run_fuzz.sh 25
 
 # The Debian package, build/morvane_<version>_<arch>.deb (see README, Install).
 package: build

@@ -4,7 +4,8 @@
 # seed corpus, then prints the runs each one survived. Any crash, leak or mismatch fails.
 #   tools/run_fuzz.sh [seconds per target] [target...]     (default: 60 s, every target)
 # FUZZ_JOBS sets the build's parallelism; FUZZ_NICE (default 19) the runs' niceness; FUZZ_WERROR
-# (default ON) whether warnings are errors.
+# (default ON) whether warnings are errors; FUZZ_SEED a fixed seed (default: a fresh one each
+# run), so that a run can be repeated input for input.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -34,6 +35,7 @@ for target in "$@"; do
     mkdir -p "$work"
     set -- -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=4096 \
         -artifact_prefix="$build/crashes/$name-"
+    [ -n "${FUZZ_SEED:-}" ] && set -- "$@" -seed="$FUZZ_SEED"
     [ -f "fuzz/$name.dict" ] && set -- "$@" -dict="fuzz/$name.dict"
     [ -f "fuzz/$name.options" ] && set -- "$@" $(cat "fuzz/$name.options")
     log="$build/logs/$name.log"
