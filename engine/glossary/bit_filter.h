@@ -26,4 +26,16 @@ inline unsigned EmptyFilter(std::vector<std::uint64_t>& words, std::size_t bits)
     return 32 - static_cast<unsigned>(std::countr_zero(bits));
 }
 
+// A filter's words and shift, taken out once for a loop over many places: read through the
+// object that owns them, the compiler would load them again at each place after the loop's
+// stores.
+struct BitFilterView {
+    const std::uint64_t* words;
+    unsigned shift;
+    bool MayHold(std::uint32_t hash) const {
+        const std::uint32_t bit = hash >> shift;
+        return ((words[bit >> 6] >> (bit & 63)) & 1) != 0;
+    }
+};
+
 } // namespace morvane

@@ -15,6 +15,9 @@
 #include "engine/platform/prefault.h"
 
 namespace morvane {
+
+using namespace glossary_tables;
+
 namespace {
 
 std::uint64_t RandomOdd() {
@@ -93,7 +96,7 @@ void SortByOrder(std::vector<LongerKey>& keys) {
 
 } // namespace
 
-const std::uint64_t g_prefixHashMultiplier = RandomOdd();
+const std::uint64_t glossary_tables::g_prefixHashMultiplier = RandomOdd();
 
 GlossaryIndex::GlossaryIndex(const GlossaryIndex& other)
     : keys_(other.keys_), keyBytes_(other.keyBytes_), replacementBytes_(other.replacementBytes_),
@@ -412,9 +415,9 @@ GlossaryIndex::Best GlossaryIndex::FindBest(const std::uint8_t* bytes, std::size
     }
     // A longer key left in the index outranks every shorter key it holds (see Build).
     if (size >= 4) {
-        if (PrefixSlot entry; FindPrefix(Load(bytes, 4), entry)) {
+        if (PrefixSlot entry; FindPrefix(tables_, Load(bytes, 4), entry)) {
             Best best{0, 0, kNone}; // the rank is looked up by Find, which needs it
-            best.tail = MatchTail(entry, bytes + 4, size - 4, best.length);
+            best.tail = MatchTail(tables_, keyBytes_, entry, bytes + 4, size - 4, best.length);
             if (best.tail != kNone)
                 return best;
         }
@@ -456,17 +459,6 @@ bool GlossaryIndex::Find(std::string_view text, std::uint32_t& rank, std::size_t
     return true;
 }
 
-std::string_view GlossaryIndex::LongKey(std::uint32_t key) const {
-    const Key& entry = keys_[tables_.tailKeys[key]];
-    return std::string_view(keyBytes_).substr(entry.offset, entry.length);
-}
-
-std::string_view GlossaryIndex::LongKeyReplacement(std::uint32_t key) const {
-    const Key& entry = keys_[tables_.tailKeys[key]];
-    return std::string_view(replacementBytes_)
-        .substr(entry.replacementOffset, entry.replacementLength);
-}
-
 bool GlossaryIndex::FindReplacement(std::string_view text, std::size_t& length,
                                     std::string_view& replacement) const {
     const Best best = FindBest(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -478,7 +470,7 @@ bool GlossaryIndex::FindReplacement(std::string_view text, std::size_t& length,
     }
     length = best.length;
     if (best.tail != kNone) {
-        replacement = LongKeyReplacement(best.tail);
+        replacement = ReplacementOf(keys_[tables_.tailKeys[best.tail]]);
         return true;
     }
     const auto& shorts = tables_.shortReplacements;
@@ -488,20 +480,6 @@ bool GlossaryIndex::FindReplacement(std::string_view text, std::size_t& length,
     return true;
 }
 
-GlossaryIndex::LongMatch GlossaryIndex::MatchLongFurther(const Bucket* bucket, unsigned s,
-                                                         std::uint32_t four,
-                                                         const std::uint8_t* bytes,
-                                                         std::size_t size) const {
-    LongMatch match;
-    PrefixSlot entry;
-    if (bucket != nullptr)
-        entry = {bucket->first[s], bucket->nextMask[s]};
-    else if (!FindPrefix(four, entry))
-        return match;
-    match.key = MatchTail(entry, bytes + 4, size - 4, match.length);
-    return match;
-}
-
 bool GlossaryIndex::RobustAnswer(std::uint32_t key, std::uint32_t& rank, std::size_t& length,
                                  std::string_view& replacement) const {
     if (key == GlossaryAutomaton::kNone)
@@ -509,8 +487,7 @@ bool GlossaryIndex::RobustAnswer(std::uint32_t key, std::uint32_t& rank, std::si
     const Key& entry = keys_[tables_.automatonKeys[key]];
     rank = entry.rank;
     length = entry.length;
-    replacement = std::string_view(replacementBytes_)
-                      .substr(entry.replacementOffset, entry.replacementLength);
+    replacement = ReplacementOf(entry);
     return true;
 }
 
@@ -521,15 +498,6 @@ bool GlossaryIndex::Walker::Find(std::string_view text, std::size_t position, st
                index_.Find(text.substr(position), rank, length);
     }
     return index_.RobustAnswer(cursor_.At(text, position), rank, length, replacement);
-}
-
-std::size_t GlossaryIndex::LongTailMatches(const LongTail& tail, const std::uint8_t* after,
-                                           std::size_t rest) const {
-    CountWork(1 + tail.length / 16);
-    return tail.length <= rest &&
-                   std::memcmp(after, keyBytes_.data() + tail.offset, tail.length) == 0
-               ? 4 + tail.length
-               : 0;
 }
 
 } // namespace morvane

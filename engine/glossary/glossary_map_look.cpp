@@ -12,6 +12,7 @@
 #include "engine/codepage/fused_table.h"
 #include "engine/glossary/glossary_index.h"
 #include "engine/glossary/glossary_map_walk.h"
+#include "engine/glossary/glossary_probe.h"
 #include "engine/glossary/glossary_quiet_keys.h"
 
 namespace morvane {
@@ -26,7 +27,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
     if (quiet_.usable)
         return LookAroundChanges(text, i, std::min(end, i + kQuietWindow));
     end = std::min(end, i + kWindow);
-    return index_.HasShortKeys() ? Look<true>(text, i, end) : Look<false>(text, i, end);
+    return probe_.HasShortKeys() ? Look<true>(text, i, end) : Look<false>(text, i, end);
 }
 
 template <bool kShortKeys>
@@ -38,7 +39,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
     std::uint32_t candidate[kWindow / 2 + 1]; // offsets from i
     std::uint32_t hash[kWindow / 2 + 1];
     std::size_t candidates = 0;
-    const GlossaryIndex::PrefixFilter filter = index_.Filter(); // kept in registers
+    const BitFilterView filter = probe_.Filter(); // kept in registers
     std::size_t p = i;
     while (p < end) {
         if (in[p] < 0x80) {
@@ -46,18 +47,18 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
             p += p + 8 <= end && IsAsciiWord(in + p, word) ? 8 : 1;
             continue;
         }
-        const std::uint32_t h = GlossaryIndex::PrefixHash(in + p);
+        const std::uint32_t h = GlossaryProbe::PrefixHash(in + p);
         candidate[candidates] = static_cast<std::uint32_t>(p - i);
         hash[candidates] = h;
         candidates += static_cast<unsigned>(filter.MayHold(h)) |
-                      static_cast<unsigned>(kShortKeys && index_.ShortMayStart(in + p));
+                      static_cast<unsigned>(kShortKeys && probe_.ShortMayStart(in + p));
         p += 2;
     }
     window.end = p;
     CountWork(p - i + candidates);
     // Then on six bytes, where there are six: most places whose prefix starts keys hold none.
     {
-        const GlossaryIndex::StartFilter start = index_.StartFilterOf();
+        const GlossaryProbe::StartFilter start = probe_.StartFilterOf();
         const std::size_t sixBefore = text.size() >= 6 ? text.size() - 5 : 0;
         std::size_t kept = 0;
         for (std::size_t k = 0; k < candidates; ++k) {
@@ -65,7 +66,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::Look(std::string_view text, std::size_t
             candidate[kept] = candidate[k];
             hash[kept] = hash[k];
             const bool keep = at >= sixBefore || start.MayStart(in + at, hash[k]) ||
-                              (kShortKeys && index_.ShortMayStart(in + at));
+                              (kShortKeys && probe_.ShortMayStart(in + at));
             kept += static_cast<unsigned>(keep);
         }
         candidates = kept;
@@ -109,8 +110,8 @@ void GlossaryMapWalk::Decide(std::string_view text, std::size_t i, const std::ui
     const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
     CountWork(candidates);
     for (std::size_t k = 0; k < candidates; ++k)
-        index_.Prefetch(hash[k]);
-    const GlossaryIndex::Buckets buckets = index_.BucketsOf(); // not read again through index_
+        probe_.Prefetch(hash[k]);
+    const GlossaryProbe::Buckets buckets = probe_.BucketsOf(); // not read again through probe_
     std::size_t covered = i;                                   // the end of the last key found
     for (std::size_t k = 0; k < candidates; ++k) {
         const std::size_t at = i + candidate[k];
@@ -119,7 +120,7 @@ void GlossaryMapWalk::Decide(std::string_view text, std::size_t i, const std::ui
         WindowMatch& match = window.match[window.matches];
         match.offset = candidate[k];
         bool found = false;
-        if (kShortKeys && index_.ShortMayStart(in + at)) {
+        if (kShortKeys && probe_.ShortMayStart(in + at)) {
             std::size_t length = 0;
             std::string_view replacement;
             found = index_.FindReplacement(text.substr(at), length, replacement);
@@ -128,10 +129,10 @@ void GlossaryMapWalk::Decide(std::string_view text, std::size_t i, const std::ui
             match.replacement = replacement.data();
             match.replacementSize = replacement.size();
         } else {
-            const auto longKey = index_.MatchLong(in + at, text.size() - at, hash[k], buckets);
+            const auto longKey = probe_.MatchLong(in + at, text.size() - at, hash[k], buckets);
             match.key = longKey.key;
             match.length = static_cast<std::uint32_t>(longKey.length);
-            found = longKey.key != GlossaryIndex::kNoKey;
+            found = longKey.key != GlossaryProbe::kNoKey;
             if constexpr (kFetchReady) {
                 // The replacement is written after the whole window is mapped: by then it
                 // is in the cache.
@@ -176,7 +177,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
             p += p + 8 <= end && IsAsciiWord(in + p, word) ? 8 : 1;
             continue;
         }
-        const std::uint32_t h = GlossaryIndex::PrefixHash(in + p);
+        const std::uint32_t h = GlossaryProbe::PrefixHash(in + p);
         const auto offset = static_cast<std::uint32_t>(p - i);
         std::memcpy(pairAt + offset, &kPair, sizeof kPair);
         anyPair = true;
@@ -192,13 +193,13 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
     // hold none.
     const std::size_t sixBefore = text.size() >= 6 ? text.size() - 5 : 0;
     {
-        const GlossaryIndex::StartFilter start = quiet_.ChangingStart();
+        const GlossaryProbe::StartFilter start = quiet_.ChangingStart();
         std::size_t kept = 0;
         for (std::size_t k = 0; k < changes; ++k) {
             const std::size_t at = i + changing[k];
             changing[kept] = changing[k];
             kept += static_cast<unsigned>(
-                at >= sixBefore || start.MayStart(in + at, GlossaryIndex::PrefixHash(in + at)));
+                at >= sixBefore || start.MayStart(in + at, GlossaryProbe::PrefixHash(in + at)));
         }
         changes = kept;
     }
@@ -208,8 +209,8 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
     std::uint32_t candidate[kQuietWindow / 2 + 1]; // offsets from i
     std::uint32_t hash[kQuietWindow / 2 + 1];
     std::size_t candidates = 0;
-    const GlossaryIndex::PrefixFilter filter = index_.Filter();
-    const GlossaryIndex::StartFilter start = index_.StartFilterOf();
+    const BitFilterView filter = probe_.Filter();
+    const GlossaryProbe::StartFilter start = probe_.StartFilterOf();
     const auto decideStretch = [&](std::size_t from, std::size_t to) {
         for (std::size_t q = i + from; q < i + to;) {
             if (in[q] < 0x80) {
@@ -217,7 +218,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
                 q += q + 8 <= i + to && IsAsciiWord(in + q, word) ? 8 : 1;
                 continue;
             }
-            const std::uint32_t h = GlossaryIndex::PrefixHash(in + q);
+            const std::uint32_t h = GlossaryProbe::PrefixHash(in + q);
             candidate[candidates] = static_cast<std::uint32_t>(q - i);
             hash[candidates] = h;
             // Both tests, without a branch on either where six bytes can be read.
@@ -232,7 +233,7 @@ GlossaryMapWalk::Window GlossaryMapWalk::LookAroundChanges(std::string_view text
     const auto anchorAfter = [&](std::size_t y) { // y: a place holding a two-byte character
         if (in[i + y + 2] < 0x80)
             return false;
-        const std::uint32_t h = GlossaryIndex::PrefixHash(in + i + y);
+        const std::uint32_t h = GlossaryProbe::PrefixHash(in + i + y);
         return QuietKeys::Tests::Inside(tests.Word(h), h) == 0;
     };
     const auto noPairIn = [&](std::size_t y) { // the eight offsets from y

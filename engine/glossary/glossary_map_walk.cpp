@@ -33,16 +33,19 @@ bool EndsOnStep(std::string_view bytes) {
 
 ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedTable* table) {
     ReadyReplacements ready;
-    ReserveAtOnce(ready.bytes, index.LongKeyCount());
-    ready.bytes.resize(index.LongKeyCount());
-    ReserveAtOnce(ready.about, index.LongKeyCount());
-    ready.about.resize(index.LongKeyCount());
+    if (index.Robust())
+        return ready; // its keys are not numbered as long keys
+    const GlossaryProbe probe(index);
+    ReserveAtOnce(ready.bytes, probe.LongKeyCount());
+    ready.bytes.resize(probe.LongKeyCount());
+    ReserveAtOnce(ready.about, probe.LongKeyCount());
+    ready.about.resize(probe.LongKeyCount());
     Bytes bytes;
     for (std::uint32_t key = 0; key < ready.bytes.size(); ++key) {
-        const std::string_view keyBytes = index.LongKey(key);
+        const std::string_view keyBytes = probe.LongKey(key);
         const std::uint8_t whole = EndsOnStep(keyBytes) ? ReadyReplacements::kWhole : 0;
         ready.about[key] = whole;
-        const std::string_view replacement = index.LongKeyReplacement(key);
+        const std::string_view replacement = probe.LongKeyReplacement(key);
         const std::size_t limit = std::min(3 * keyBytes.size(), kReadyLimit);
         if (replacement.size() > limit)
             continue;
@@ -77,7 +80,7 @@ std::size_t GlossaryMapWalk::Run(std::string_view text, bool last, Bytes& output
     const std::size_t reach = std::max<std::size_t>(index_.LongestKey(), 2);
     const std::size_t stop =
         last ? (size == 0 ? 0 : size - 1) : (size >= reach ? size - reach + 1 : 0);
-    // Before quick, four bytes can be read (see GlossaryIndex::MatchLong).
+    // Before quick, four bytes can be read (see GlossaryProbe::MatchLong).
     const std::size_t quick = std::min(stop, size >= 3 ? size - 3 : 0);
     out_ = scratch_;
     walker_.Reset();
@@ -195,7 +198,7 @@ bool GlossaryMapWalk::Replace(std::string_view text, std::size_t& i, const Windo
             out_ += length;
             return true;
         }
-        Replacement<kTable>(index_.LongKeyReplacement(match.key), output);
+        Replacement<kTable>(probe_.LongKeyReplacement(match.key), output);
     }
     return !kTable || queue_.Empty();
 }
@@ -268,7 +271,7 @@ std::size_t GlossaryMapWalk::Step(std::string_view text, std::size_t i, Bytes& o
     CountWork(1);
     std::uint32_t rank = 0;
     if (index_.Robust() ? walker_.Find(text, i, rank, length, replacement)
-                        : index_.MayStart(code) &&
+                        : probe_.MayStart(code) &&
                               index_.FindReplacement(text.substr(i), length, replacement)) {
         if (pending_) {
             Byte<kTable>(pendingLead_);

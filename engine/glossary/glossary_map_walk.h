@@ -12,6 +12,7 @@
 #include "engine/chinese/chinese_map.h"
 #include "engine/codepage/fused_table.h"
 #include "engine/glossary/glossary_index.h"
+#include "engine/glossary/glossary_probe.h"
 
 namespace morvane {
 
@@ -32,7 +33,7 @@ struct ReadyReplacements {
     std::vector<std::uint8_t> about;
     std::string pool; // the ready replacements longer than eight bytes
 };
-// One for each long key of index (see GlossaryIndex::MatchLong). Needs Prepare.
+// One for each long key of index (see GlossaryProbe::MatchLong). Needs Prepare.
 ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedTable* table);
 
 class GlossaryMapWalk {
@@ -43,7 +44,7 @@ class GlossaryMapWalk {
     GlossaryMapWalk(const GlossaryIndex& index, const GbkMapTable& map, const FusedTable* table,
                     const std::vector<std::uint32_t>& direct, const ReadyReplacements& ready,
                     const QuietKeys& quiet)
-        : index_(index), map_(map), table_(table), direct_(direct),
+        : index_(index), probe_(index), map_(map), table_(table), direct_(direct),
           pairBytes_(table != nullptr ? MappedPairBytes(map, *table).data() : nullptr),
           ready_(ready), quiet_(quiet), walker_(index) {}
 
@@ -110,6 +111,7 @@ class GlossaryMapWalk {
     // at most kSlice + 4 bytes (a pair past its end, a waiting lead byte); PutPacked's spare byte.
     static constexpr std::size_t kSliceRoom = 3 * (kSlice + 4) + 8;
     const GlossaryIndex& index_;
+    const GlossaryProbe probe_; // the index's tables, unless it is Robust
     const GbkMapTable& map_;
     const FusedTable* table_;
     const std::vector<std::uint32_t>& direct_;

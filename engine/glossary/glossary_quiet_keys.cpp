@@ -84,9 +84,12 @@ template <class Visit> void ForEachPairOfPairs(std::string_view key, Visit visit
 QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, const FusedTable* table,
                         const std::vector<std::uint32_t>& direct, const ReadyReplacements& ready) {
     QuietKeys quiet;
-    if (index.Robust() || index.HasShortKeys())
+    if (index.Robust())
         return quiet;
-    const auto keys = static_cast<std::uint32_t>(index.LongKeyCount());
+    const GlossaryProbe probe(index);
+    if (probe.HasShortKeys())
+        return quiet;
+    const auto keys = static_cast<std::uint32_t>(probe.LongKeyCount());
     // About one bit in ten of each half set, for keys of two or three characters: few anchors
     // are lost to a pair of characters that shares its bit with one inside a key, and the words
     // stay in the processor's cache (larger ones were no faster). The word's index takes the
@@ -103,26 +106,26 @@ QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, cons
     std::vector<std::uint32_t> changing;
     ReserveAtOnce(changing, keys);
     for (std::uint32_t key = 0; key < keys; ++key) {
-        const std::string_view bytes = index.LongKey(key);
+        const std::string_view bytes = probe.LongKey(key);
         const auto* start = reinterpret_cast<const std::uint8_t*>(bytes.data());
         ForEachPairOfPairs(bytes, [&](std::size_t at) {
-            const std::uint32_t hash = GlossaryIndex::PrefixHash(start + at);
+            const std::uint32_t hash = GlossaryProbe::PrefixHash(start + at);
             set(hash, hash & 31);
         });
         std::string_view replacement;
         if (!ReadyBytes(ready, key, replacement) ||
             !MapsTo(bytes, replacement, map, table, direct)) {
-            const std::uint32_t hash = GlossaryIndex::PrefixHash(start);
+            const std::uint32_t hash = GlossaryProbe::PrefixHash(start);
             set(hash, 32 + (hash & 31));
             changing.push_back(key);
         }
     }
     quiet.changingStartShift = EmptyFilter(quiet.changingStart, changing.size() * 16);
     for (const std::uint32_t key : changing) {
-        const std::string_view bytes = index.LongKey(key);
+        const std::string_view bytes = probe.LongKey(key);
         const auto* start = reinterpret_cast<const std::uint8_t*>(bytes.data());
         const std::uint32_t hash =
-            bytes.size() < 6 ? GlossaryIndex::PrefixHash(start) : GlossaryIndex::SixHash(start);
+            bytes.size() < 6 ? GlossaryProbe::PrefixHash(start) : GlossaryProbe::SixHash(start);
         SetBit(quiet.changingStart, hash >> quiet.changingStartShift);
     }
     quiet.usable = true;

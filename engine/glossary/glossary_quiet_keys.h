@@ -14,6 +14,7 @@
 #include "engine/codepage/fused_table.h"
 #include "engine/glossary/glossary_index.h"
 #include "engine/glossary/glossary_map_walk.h"
+#include "engine/glossary/glossary_probe.h"
 
 namespace morvane {
 
@@ -22,7 +23,7 @@ struct QuietKeys {
     // that ends inside a step of the walk is never quiet, and the walk looks again from its
     // end, so the anchors it steps out of line with are not used.)
     bool usable = false;
-    // Both of a place's tests in one word, picked by GlossaryIndex::PrefixHash of its four bytes:
+    // Both of a place's tests in one word, picked by GlossaryProbe::PrefixHash of its four bytes:
     // bit (hash & 31) is set when those bytes are two two-byte characters side by side in some
     // key, and bit 32 + (hash & 31) when a key that is not quiet starts with them.
     struct Tests {
@@ -38,8 +39,8 @@ struct QuietKeys {
     };
     Tests TestsOf() const { return {words.data(), shift}; }
     // The second test of a place where a changing key may start, on its first six bytes (see
-    // GlossaryIndex::StartFilter), set for the changing keys only.
-    GlossaryIndex::StartFilter ChangingStart() const {
+    // GlossaryProbe::StartFilter), set for the changing keys only.
+    GlossaryProbe::StartFilter ChangingStart() const {
         return {{changingStart.data(), changingStartShift}};
     }
 

@@ -32,7 +32,7 @@ bool Changing(const std::string& key, const std::string& replacement, bool big5)
     const QuietKeys quiet = MakeQuietKeys(index, TraditionalTable(), table, direct, ready);
     EXPECT_TRUE(quiet.usable);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(key.data());
-    const std::uint32_t hash = GlossaryIndex::PrefixHash(bytes);
+    const std::uint32_t hash = GlossaryProbe::PrefixHash(bytes);
     return QuietKeys::Tests::Changing(quiet.TestsOf().Word(hash), hash) != 0;
 }
 
