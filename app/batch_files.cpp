@@ -345,10 +345,12 @@ bool SourceFile::IsFile(std::uint64_t device, std::uint64_t inode) const {
 }
 
 bool SourceFile::ReadDescriptor(char* into, std::size_t maxBytes, std::size_t& got,
-                                std::string& error) {
+                                std::string& error, std::int64_t at) {
     // Read until the end whatever the size said: the file may change while it is read.
     while (got < maxBytes) {
-        const ssize_t n = ::read(fd_, into + got, maxBytes - got);
+        const ssize_t n = at < 0 ? ::read(fd_, into + got, maxBytes - got)
+                                 : ::pread(fd_, into + got, maxBytes - got,
+                                           static_cast<off_t>(at + static_cast<off_t>(got)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -382,19 +384,9 @@ bool SourceFile::ReadAgain(std::uint64_t offset, std::string& block, std::size_t
                            std::string& error) {
     block.resize(maxBytes);
     std::size_t got = 0;
-    while (got < maxBytes) {
-        const ssize_t n = ::pread(fd_, block.data() + got, maxBytes - got,
-                                  static_cast<off_t>(start_ + offset + got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = Reason(path_, errno);
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+    if (!ReadDescriptor(block.data(), maxBytes, got, error,
+                        static_cast<std::int64_t>(start_ + offset)))
+        return false;
     block.resize(got);
     return true;
 }

@@ -42,7 +42,10 @@ class SourceFile {
                    std::string& error);
 
   private:
-    bool ReadDescriptor(char* into, std::size_t maxBytes, std::size_t& got, std::string& error);
+    // Reads into into from got on until maxBytes or the end; at: the file offset of into[0]
+    // (read with pread, the file position left alone), or -1 to read on from the position.
+    bool ReadDescriptor(char* into, std::size_t maxBytes, std::size_t& got, std::string& error,
+                        std::int64_t at = -1);
 
     int fd_ = -1;
     bool regular_ = false;

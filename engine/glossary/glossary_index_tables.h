@@ -215,9 +215,8 @@ inline std::size_t TailMatches(const Tables& t, std::string_view keyBytes, std::
 
 // The first of the prefix's tails that the text after it starts with, by number in tails, and
 // its key's length; kNone when none does.
-inline std::uint32_t MatchTail(const Tables& t, std::string_view keyBytes,
-                               const PrefixSlot& entry, const std::uint8_t* after,
-                               std::size_t rest, std::size_t& length) {
+inline std::uint32_t MatchTail(const Tables& t, std::string_view keyBytes, const PrefixSlot& entry,
+                               const std::uint8_t* after, std::size_t rest, std::size_t& length) {
     // The text after the prefix, as far as an in-place tail reaches.
     std::uint32_t next = 0;
     if (rest >= sizeof next) [[likely]]

@@ -9,9 +9,8 @@ namespace morvane {
 using namespace glossary_tables;
 
 GlossaryProbe::GlossaryProbe(const GlossaryIndex& index)
-    : tables_(&index.tables_), tailKeys_(index.tables_.tailKeys.data()),
-      keys_(index.keys_.data()), keyBytes_(index.keyBytes_),
-      replacementBytes_(index.replacementBytes_.data()) {}
+    : tables_(&index.tables_), tailKeys_(index.tables_.tailKeys.data()), keys_(index.keys_.data()),
+      keyBytes_(index.keyBytes_), replacementBytes_(index.replacementBytes_.data()) {}
 
 std::string_view GlossaryProbe::LongKey(std::uint32_t key) const {
     const Key& entry = keys_[tailKeys_[key]];

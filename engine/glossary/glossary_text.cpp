@@ -2,6 +2,8 @@
 // Telling a UTF-8 glossary file from a GBK one, and taking the former to GBK line by line.
 #include "engine/glossary/glossary_text.h"
 
+#include <algorithm>
+
 #include "engine/bytes.h"
 #include "engine/codepage/codepage.h"
 #include "engine/unicode/utf8.h"
@@ -32,18 +34,10 @@ std::string_view WithoutUtf8Mark(std::string_view fileBytes) {
 bool IsUtf8Glossary(std::string_view fileBytes) {
     if (fileBytes.starts_with(kUtf8Mark))
         return true;
-    const auto* p = reinterpret_cast<const unsigned char*>(fileBytes.data());
-    const auto* end = p + fileBytes.size();
-    bool wide = false;
-    while (p < end) {
-        char32_t cp = 0;
-        const int n = utf8::Decode(p, end, cp);
-        if (n < 0)
-            return false;
-        wide = wide || n > 1;
-        p += n;
-    }
-    return wide;
+    // Valid UTF-8 with a character beyond ASCII: an ASCII file reads the same either way.
+    const bool wide = std::any_of(fileBytes.begin(), fileBytes.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return wide && utf8::IsWhole(fileBytes);
 }
 
 std::string Utf8GlossaryToGbk(std::string_view fileBytes, std::size_t* dropped) {
