@@ -45,6 +45,16 @@ void LossReport::Merge(const LossReport& other) {
     counts_[1] += other.counts_[1];
 }
 
+void LossReport::MergeByOffset(const LossReport& other) {
+    kept_.insert(kept_.end(), other.kept_.begin(), other.kept_.end());
+    std::stable_sort(kept_.begin(), kept_.end(),
+                     [](const Loss& a, const Loss& b) { return a.offset < b.offset; });
+    std::array<std::size_t, 2> kept{};
+    std::erase_if(kept_, [&](const Loss& loss) { return ++kept[Index(loss.kind)] > keep_; });
+    counts_[0] += other.counts_[0];
+    counts_[1] += other.counts_[1];
+}
+
 void LossReport::Clear() {
     counts_ = {};
     kept_.clear();

@@ -56,6 +56,9 @@ class LossReport {
     std::vector<Loss>& Kept() { return kept_; }
     // Adds another report's counts and kept losses (a later part of the same source).
     void Merge(const LossReport& other);
+    // The same for losses of any part of the source (pieces converted on two threads): the
+    // kept ones are then the first of each kind by offset.
+    void MergeByOffset(const LossReport& other);
     void Clear();
 
   private:

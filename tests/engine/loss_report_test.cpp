@@ -9,6 +9,7 @@
 #include "engine/codepage/codepage.h"
 #include "engine/codepage/codepage_iconv.h"
 #include "engine/conversion.h"
+#include "engine/glossary/glossary.h"
 #include "engine/loss/loss_report.h"
 #include "engine/streaming/stage.h"
 #include "tests/test_text.h"
@@ -51,8 +52,42 @@ Conversion Chinese(ConversionKind kind) {
     return c;
 }
 
+// A glossary whose Traditional words hold characters BIG5 lacks (这, ā): a long key and a short
+// one; and the other way a key that the mapping around it leaves alone.
+const CGlossary& LossyGlossary() {
+    static const CGlossary glossary = [] {
+        CGlossary g;
+        g.Add(Gbk("软件"), Gbk("軟这"), GLOSSARY_TO_TRADITIONAL);
+        g.Add(Gbk("书"), Gbk("ā"), GLOSSARY_TO_TRADITIONAL);
+        g.Add(Gbk("软体"), Gbk("軟體"), GLOSSARY_TO_SIMPLIFIED);
+        return g;
+    }();
+    return glossary;
+}
+
+Conversion WithGlossary(ConversionKind kind) {
+    Conversion c = Chinese(kind);
+    c.glossary = &LossyGlossary();
+    return c;
+}
+
 std::vector<LossCase> Cases() {
     return {
+        // The glossary walk into BIG5: a replacement with a character BIG5 lacks counts at its
+        // key's start; what the walk maps between keys counts as without the glossary.
+        {"GbToBig5Glossary",
+         WithGlossary(ConversionKind::GbToBig5),
+         "GBK",
+         Gbk("nǐ\n软件ā书") + FromHex("81 20 ff 20") + Gbk("书") + FromHex("81"),
+         {"unencodable 1 1:2 U+01D0", "unencodable 4 2:1 U+8FD9", "unencodable 8 2:3 U+0101",
+          "unencodable 10 2:4 U+0101", "invalid 12 2:5 81", "invalid 14 2:7 FF",
+          "unencodable 16 2:9 U+0101", "invalid 18 2:10 81"}},
+        // BIG5 to GBK with the glossary first: the code page step before the walk counts.
+        {"Big5ToGbGlossary",
+         WithGlossary(ConversionKind::Big5ToGb),
+         "BIG5",
+         Encoded("軟體\r\n╴乙", kCodePageBig5) + FromHex("ff"),
+         {"unencodable 6 2:1 U+2574", "invalid 10 2:3 FF"}},
         // GBK to BIG5 through the mapping: pinyin letters BIG5 lacks, and bytes that are no
         // GBK character (a lead byte before a space, 0xFF, a lead byte cut off at the end).
         {"GbToBig5",
@@ -205,6 +240,26 @@ TEST(LossReport, CountsEveryLossButKeepsTheFirstHundredOfEachKind) {
     EXPECT_EQ(report.CountOf(LossKind::Invalid), 150u);
     ASSERT_EQ(report.Kept().size(), 200u);
     EXPECT_EQ(report.Kept().back().offset, 99u * 3 + 2);
+}
+
+// A text long enough for the glossary walk to take pieces on two threads counts as it does
+// given in pieces too short to share: every loss, and the first hundred by offset.
+TEST(LossReport, GlossaryWalkOnTwoThreadsCountsAsOnOne) {
+    const std::string line = Gbk("软件书一二 ab\n"); // 这 and ā lost
+    LossCase c{"long", WithGlossary(ConversionKind::GbToBig5), "GBK", {}, {}};
+    for (int i = 0; i < 40000; ++i)
+        c.source += line;
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 4096; cut < c.source.size(); cut += 4096)
+        cuts.push_back(cut);
+    std::uint64_t unencodable = 0, invalid = 0;
+    const std::vector<std::string> whole = Losses(c, {}, &unencodable, &invalid);
+    EXPECT_EQ(unencodable, 80000u);
+    EXPECT_EQ(invalid, 0u);
+    ASSERT_EQ(whole.size(), 100u);
+    EXPECT_EQ(whole.front(), "unencodable 0 1:1 U+8FD9");
+    EXPECT_EQ(whole.back(), "unencodable " + std::to_string(49 * line.size() + 4) + " 50:3 U+0101");
+    EXPECT_EQ(Losses(c, cuts), whole);
 }
 
 TEST(LossReport, NothingCountedWhenNothingIsLostOrNoReportIsGiven) {
