@@ -173,6 +173,33 @@ struct LossOffsets::State {
     std::uint64_t at = 0; // the source offset of held's first byte
     std::uint64_t line = 1;
     std::uint64_t column = 1;
+    bool pastMark = false; // a mark opening the text is skipped: line 1 column 1 is after it
+
+    // Skips a mark at the start of held; false while the first character is not all there.
+    bool SkipMark(bool end) {
+        if (held.empty() && !end)
+            return false;
+        char* in = held.data();
+        std::size_t inLeft = held.size();
+        wchar_t c;
+        char* out = reinterpret_cast<char*>(&c);
+        std::size_t outLeft = sizeof c;
+        const std::size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
+        const bool made = outLeft == 0;
+        if (!made && result == static_cast<std::size_t>(-1) && errno == EINVAL && !end)
+            return false;
+        // A decoder that takes the mark itself makes nothing of it.
+        const bool mark = (made && c == L'\uFEFF') || (!made && in != held.data());
+        if (mark) {
+            const auto length = static_cast<std::size_t>(in - held.data());
+            held.erase(0, length);
+            at += length;
+        } else {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr); // as if nothing was read
+        }
+        pastMark = true;
+        return true;
+    }
 
     bool Reached(const Loss& loss) const {
         return line > loss.line || (line == loss.line && column >= loss.column);
@@ -205,6 +232,8 @@ void LossOffsets::Feed(std::string_view piece) {
         return;
     s.held.append(piece);
     const bool end = piece.empty(); // an empty piece ends the source
+    if (!s.pastMark && !s.SkipMark(end))
+        return;
     std::size_t used = 0;
     while (!Done()) {
         if (s.Reached(*s.order[s.next])) {
@@ -240,7 +269,7 @@ void LossOffsets::Feed(std::string_view piece) {
             if (c[k] == L'\n') {
                 ++s.line;
                 s.column = 1;
-            } else if (!(c[k] == L'\uFEFF' && s.at + used == 0)) {
+            } else {
                 ++s.column;
             }
         }

@@ -25,6 +25,9 @@ struct Loss {
     char32_t codePoint = 0;              // Unencodable: the character
     std::array<std::uint8_t, 4> bytes{}; // Invalid: the bad bytes (at most four kept)
     std::uint8_t byteCount = 0;
+    // offset is one in the text decoded from a UTF-16 source before the conversion proper, not
+    // yet the source's (see PlaceLosses).
+    bool decoded = false;
 
     std::string_view BadBytes() const {
         return {reinterpret_cast<const char*>(bytes.data()), byteCount};

@@ -242,6 +242,77 @@ TEST(LossReport, CountsEveryLossButKeepsTheFirstHundredOfEachKind) {
     EXPECT_EQ(report.Kept().back().offset, 99u * 3 + 2);
 }
 
+// A UTF-16 source, with or without its mark: what its decoding and what the steps after it lose
+// stand at their places in the source as it is, the mark counted in bytes but not in columns.
+struct Utf16Case {
+    const char* name;
+    Conversion conversion;
+    std::string source;
+    std::vector<std::string> expected;
+};
+
+Conversion MarkDecoded(Conversion c) {
+    c.decodeUtf16Mark = true; // as batch mode converts
+    return c;
+}
+
+std::string Utf16(const std::string& utf8, int codePage, bool mark) {
+    const std::string bytes = Encoded(utf8, codePage);
+    if (!mark)
+        return bytes;
+    return (codePage == 1200 ? FromHex("ff fe") : FromHex("fe ff")) + bytes;
+}
+
+class Utf16Positions : public testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16Positions, LossesStandWhereTheyAreInTheSource) {
+    const Utf16Case& c = GetParam();
+    Bytes text = c.source;
+    LossReport report;
+    ASSERT_TRUE(ConvertWithProgress(text, c.conversion, {}, &report));
+    std::vector<std::string> shown;
+    for (const Loss& loss : report.Kept())
+        shown.push_back(Show(loss));
+    EXPECT_EQ(shown, c.expected);
+}
+
+const Utf16Case kUtf16Cases[] = {
+    // Decoded into GBK first (ก: GBK lacks it), then into BIG5 (ā: BIG5 lacks it).
+    {"GbToBig5LeMark",
+     MarkDecoded(Chinese(ConversionKind::GbToBig5)),
+     Utf16("aā\nก一ā", 1200, true),
+     {"unencodable 4 1:2 U+0101", "unencodable 8 2:1 U+0E01", "unencodable 12 2:3 U+0101"}},
+    {"Big5ToGbLeMark",
+     MarkDecoded(Chinese(ConversionKind::Big5ToGb)),
+     Utf16("甲╴\nก乙╴", 1200, true),
+     {"unencodable 4 1:2 U+2574", "unencodable 8 2:1 U+0E01", "unencodable 12 2:3 U+2574"}},
+    {"CodePagesLeMark",
+     MarkDecoded(CodePages(1200, 950)),
+     Utf16("a这\n一这", 1200, true),
+     {"unencodable 4 1:2 U+8FD9", "unencodable 10 2:2 U+8FD9"}},
+    {"CodePagesLe",
+     MarkDecoded(CodePages(1200, 950)),
+     Utf16("a这\n一这", 1200, false),
+     {"unencodable 2 1:2 U+8FD9", "unencodable 8 2:2 U+8FD9"}},
+    // A big-endian mark is not decoded first: it is a character of its own, which BIG5 lacks.
+    {"CodePagesBeMark",
+     MarkDecoded(CodePages(1201, 950)),
+     Utf16("a这\n一这", 1201, true),
+     {"unencodable 0 1:1 U+FEFF", "unencodable 4 1:2 U+8FD9", "unencodable 10 2:2 U+8FD9"}},
+    {"CodePagesBe",
+     MarkDecoded(CodePages(1201, 950)),
+     Utf16("a这\n一这", 1201, false),
+     {"unencodable 2 1:2 U+8FD9", "unencodable 8 2:2 U+8FD9"}},
+    // The first character lost, and a broken sequence (a lone surrogate) on a later line.
+    {"FirstCharacterLeMark",
+     MarkDecoded(CodePages(1200, 936)),
+     Utf16("ก\r\n", 1200, true) + FromHex("00 d8 41 00"),
+     {"unencodable 2 1:1 U+0E01", "invalid 8 2:1 00 D8"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, Utf16Positions, testing::ValuesIn(kUtf16Cases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // A text long enough for the glossary walk to take pieces on two threads counts as it does
 // given in pieces too short to share: every loss, and the first hundred by offset.
 TEST(LossReport, GlossaryWalkOnTwoThreadsCountsAsOnOne) {
