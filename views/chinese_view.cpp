@@ -84,7 +84,7 @@ void CChineseView::Converted(Side from, Side to) {
     if (!toTraditional && !decided.empty())
         std::erase_if(marks, [&](int at) { return decided[static_cast<std::size_t>(at)]; });
     m_pReview[to]->Mark(sourceText, marks, toTraditional);
-    m_pReview[to]->MarkLost(FindLostMarks(resultText, LastLosses()), LastLosses().Total());
+    m_pReview[to]->MarkLost(LastLosses());
 }
 
 QString CChineseView::StatusText() const {
@@ -92,7 +92,7 @@ QString CChineseView::StatusText() const {
     const std::uint64_t lost = m_pReview[kLeft]->LostCount() + m_pReview[kRight]->LostCount();
     QStringList parts;
     if (lost > 0)
-        parts << LangText(IDS_LOST_COUNT).replace(QLatin1String("%d"), QString::number(lost));
+        parts << LostCountText(lost);
     if (count > 0)
         parts << LangText(IDS_REVIEW_COUNT).replace(QLatin1String("%d"), QString::number(count));
     return parts.join(QLatin1String("    "));

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -197,10 +198,17 @@ void CReview::Mark(const QString& source, const std::vector<int>& positions, boo
     show();
 }
 
-void CReview::MarkLost(const std::vector<int>& positions, std::uint64_t count) {
+QString LostCountText(std::uint64_t count) {
+    return count > 0 ? LangText(IDS_LOST_COUNT).replace(QLatin1String("%d"), QString::number(count))
+                     : QString();
+}
+
+void CReview::MarkLost(const LossReport& losses) {
     m_lost.clear();
-    m_lostCount = count;
-    for (int position : positions) {
+    m_lostCount = losses.Total();
+    const QString shown =
+        m_pane->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    for (int position : FindLostMarks(shown, losses)) {
         QTextCursor cursor(m_pane->document());
         cursor.setPosition(position);
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);

@@ -33,6 +33,9 @@ std::vector<int> FindReviewMarks(const QString& source, const QString& result, b
 // column (a glossary word of another length may have moved it). Returns their indexes in order.
 std::vector<int> FindLostMarks(const QString& result, const LossReport& losses);
 
+// The status bar's words for count lost characters; empty for none.
+QString LostCountText(std::uint64_t count);
+
 // Which characters of text (as shown: LF line ends) lie in a glossary key of direction found by
 // the glossary walk over its GBK bytes; empty when the glossary is off, or when the bytes and
 // the text do not agree character for character.
@@ -54,9 +57,10 @@ class CReview : public QObject {
 
     // Marks the pane's characters at positions (FindReviewMarks) of a conversion from source.
     void Mark(const QString& source, const std::vector<int>& positions, bool toTraditional);
-    // Marks the pane's characters at positions (FindLostMarks) as lost; count: how many the
-    // conversion lost in all, more than are marked when only the first ones were kept.
-    void MarkLost(const std::vector<int>& positions, std::uint64_t count);
+    // Marks the pane's characters that stand for the losses of the conversion into it
+    // (FindLostMarks), and keeps how many it lost in all: more than are marked when only the
+    // first ones were kept.
+    void MarkLost(const LossReport& losses);
     void Clear();
     // The marks still to review (not settled by a choice).
     int Count() const;

@@ -73,6 +73,7 @@ class TestReview : public QObject {
     void clickOnAMarkOpensTheList();
     void f8MovesBetweenMarks();
     void lostCharactersAreMarkedAndVisited();
+    void codeTranslateMarksLostCharacters();
     void lostMarksFollowTheirLines_data();
     void lostMarksFollowTheirLines();
     void addedGlossaryPairAppliesFromTheNextConversion();
@@ -251,6 +252,24 @@ void TestReview::lostCharactersAreMarkedAndVisited() {
         QVERIFY(review->LostPositions().empty());
         QCOMPARE(view.StatusText(), QString());
     }
+}
+
+void TestReview::codeTranslateMarksLostCharacters() {
+    CCodeTranslateView view;
+    QVERIFY(view.ChooseCodePage(kLeft, kCodePageGbk));
+    QVERIFY(view.ChooseCodePage(kRight, kCodePageBig5));
+    // BIG5 has neither 这 nor 个; a byte that is no GBK character becomes "?" too.
+    view.Pane(kLeft)->setBytes(Gbk("一这\n个") + "\xFF");
+    view.OnConvertRight();
+    CTextPane* result = view.Pane(kRight);
+    QCOMPARE(result->toPlainText(), QStringLiteral("一?\n??"));
+    QCOMPARE(view.Review(kRight)->LostPositions(), (std::vector<int>{1, 3, 4}));
+    QCOMPARE(view.StatusText(), LostCountText(3));
+    result->moveCursor(QTextCursor::Start);
+    QTest::keyClick(result, Qt::Key_F8);
+    QCOMPARE(result->textCursor().position(), 1);
+    QTest::keyClick(result, Qt::Key_F8, Qt::ShiftModifier); // round the start
+    QCOMPARE(result->textCursor().position(), 4);
 }
 
 // Where each kept loss (line, column of the source) is marked in the result.
