@@ -250,8 +250,13 @@ BatchResult RunBatch(const BatchArguments& args, const CGlossary& glossary,
         // Read again before the destination (perhaps the source itself) is replaced; a source
         // that cannot be read again keeps byte offsets.
         const auto [from, to] = CodePagesOf(args);
-        std::string unread;
-        FindLossPositions(losses, source, IconvNameForCodePage(from), unread);
+        if (source.CanReadAgain()) {
+            PlaceLosses(losses, ConversionOf(args, glossary),
+                        [&](std::uint64_t at, std::string& block) {
+                            std::string unread;
+                            return source.ReadAgain(at, block, 1 << 20, unread);
+                        });
+        }
         result.losses = LossSummary(losses, PageName(from), PageName(to));
     }
     if (!destination.Commit(error))

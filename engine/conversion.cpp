@@ -109,6 +109,70 @@ int SourceCodePage(const Conversion& c) {
     }
 }
 
+// A UTF-16LE text with its mark decoded, then the conversion's steps. What the steps lose has
+// offsets in the decoded text: it joins the report marked so, to be placed in the source later
+// (PlaceLosses), when the text was decoded.
+class DecodedSourceStage : public Stage {
+  public:
+    DecodedSourceStage(std::unique_ptr<Stage> decode, std::unique_ptr<Stage> steps)
+        : decode_(decode.get()), steps_(steps.get()), chain_([&] {
+              std::vector<std::unique_ptr<Stage>> chain;
+              chain.push_back(std::move(decode));
+              chain.push_back(std::move(steps));
+              return chain;
+          }()) {}
+
+    void Push(std::string_view input, bool last, Bytes& output) override {
+        chain_.Push(input, last, output);
+        Fold();
+    }
+    bool ConvertsOnTwoThreads() const override { return chain_.ConvertsOnTwoThreads(); }
+    void PushAlongside(std::string_view input, bool last, Bytes& output,
+                       const std::function<void()>& alongside) override {
+        chain_.PushAlongside(input, last, output, alongside);
+        Fold();
+    }
+    void CountLosses(LossReport* report, std::uint64_t startOffset) override {
+        report_ = report;
+        decode_->CountLosses(report, startOffset);
+        if (report != nullptr)
+            steps_->CountLosses(&stepLosses_, 0);
+        else
+            steps_->CountLosses(nullptr, 0);
+    }
+
+  private:
+    void Fold() {
+        if (report_ == nullptr || stepLosses_.Empty()) [[likely]]
+            return;
+        // Until the mark is seen the decoder passes nothing on; then it decodes, or passes the
+        // text through as it is, offsets and all.
+        const bool decoded = !decode_->PassesThrough();
+        for (Loss& loss : stepLosses_.Kept())
+            loss.decoded = decoded;
+        report_->Merge(stepLosses_);
+        stepLosses_.Clear();
+    }
+
+    Stage* decode_;
+    Stage* steps_;
+    StageChain chain_;
+    LossReport* report_ = nullptr;
+    LossReport stepLosses_;
+};
+
+// Reads the source from the start, each block to visit, until visit says it has what it needs
+// (true) or the source ends. False when the source could not be read.
+template <class Visit> bool ReadThrough(const SourceReader& read, Visit visit) {
+    std::string block;
+    for (std::uint64_t at = 0;; at += block.size()) {
+        if (!read(at, block))
+            return false;
+        if (visit(std::string_view(block)) || block.empty())
+            return true;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Stage> MakeConversion(const Conversion& conversion) {
@@ -118,10 +182,7 @@ std::unique_ptr<Stage> MakeConversion(const Conversion& conversion) {
     std::unique_ptr<Stage> decode = MakeLoadedTextStage(SourceCodePage(conversion));
     if (!decode)
         return nullptr;
-    std::vector<std::unique_ptr<Stage>> chain;
-    chain.push_back(std::move(decode));
-    chain.push_back(std::move(steps));
-    return std::make_unique<StageChain>(std::move(chain));
+    return std::make_unique<DecodedSourceStage>(std::move(decode), std::move(steps));
 }
 
 void PrepareTables(Conversion conversion) {
@@ -162,8 +223,64 @@ bool ConvertWithProgress(Bytes& text, const Conversion& conversion,
             return false;
     } while (done < whole.size());
     if (losses != nullptr && !losses->Kept().empty())
-        ResolveLossPositions(*losses, SourceEncoding(conversion, whole), whole);
+        PlaceLosses(*losses, conversion, [&](std::uint64_t at, std::string& block) {
+            block = whole.substr(std::min<std::size_t>(at, whole.size()), kChunk);
+            return true;
+        });
     text.swap(result);
+    return true;
+}
+
+bool PlaceLosses(LossReport& losses, const Conversion& conversion, const SourceReader& read) {
+    if (losses.Kept().empty())
+        return true;
+    std::string start;
+    if (!read(0, start))
+        return false;
+    const char* encoding = SourceEncoding(conversion, start);
+    // The losses at offsets in the decoded text, and those at the source's own.
+    LossReport decoded(losses.KeepLimit()), own(losses.KeepLimit());
+    for (const Loss& loss : losses.Kept())
+        (loss.decoded ? decoded : own).Keep(loss);
+    if (!decoded.Kept().empty()) {
+        // Every character of the source is one of the decoded text, so a loss has the same line
+        // and column in both: found in the text decoded again, then in the source.
+        const int page = SourceCodePage(conversion);
+        const std::unique_ptr<Stage> decode = MakeLoadedTextStage(page);
+        if (!decode)
+            return false;
+        LossPositions positions(decoded, IconvNameForCodePage(page));
+        Bytes text;
+        if (!ReadThrough(read, [&](std::string_view block) {
+                text.clear();
+                decode->Push(block, block.empty(), text);
+                positions.Feed(text);
+                return positions.Done();
+            }))
+            return false;
+        LossOffsets offsets(decoded, encoding);
+        if (!ReadThrough(read, [&](std::string_view block) {
+                offsets.Feed(block);
+                return offsets.Done();
+            }))
+            return false;
+    }
+    if (!own.Kept().empty()) {
+        LossPositions positions(own, encoding);
+        if (!ReadThrough(read, [&](std::string_view block) {
+                positions.Feed(block);
+                return positions.Done();
+            }))
+            return false;
+    }
+    std::vector<Loss>& kept = losses.Kept();
+    kept = own.Kept();
+    for (Loss loss : decoded.Kept()) {
+        loss.decoded = false;
+        kept.push_back(loss);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Loss& a, const Loss& b) { return a.offset < b.offset; });
     return true;
 }
 

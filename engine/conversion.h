@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/bytes.h"
@@ -53,6 +54,15 @@ void PrepareGlossaryIndex(const Conversion& conversion);
 // With losses, counts what was replaced there, with lines and columns in the text given.
 bool ConvertWithProgress(Bytes& text, const Conversion& conversion,
                          const std::function<bool(double)>& progress, LossReport* losses = nullptr);
+
+// Gives the source again from offset at: block is what it read, empty at the end; false when
+// it cannot be read.
+using SourceReader = std::function<bool(std::uint64_t at, std::string& block)>;
+
+// Gives a conversion's kept losses their lines and columns in its source, and their offsets there
+// where a UTF-16 source was decoded first, from the source read again. False when it could not
+// be read: the losses keep what they had.
+bool PlaceLosses(LossReport& losses, const Conversion& conversion, const SourceReader& read);
 
 // The iconv name of the encoding a conversion reads text in (the one line and column count
 // characters of), for a text that starts as given.

@@ -134,5 +134,6 @@ constexpr std::uint32_t IDS_FIND_NEXT = 61318;
 constexpr std::uint32_t IDS_FIND_PREVIOUS = 61319;
 constexpr std::uint32_t IDS_FIND_NOT_FOUND = 61320;
 constexpr std::uint32_t IDS_REVIEW_NOT_ADDED = 61321;
+constexpr std::uint32_t IDS_LOST_COUNT = 61322; // how many characters became "?"
 
 } // namespace morvane

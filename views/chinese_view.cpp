@@ -4,6 +4,7 @@
 #include "views/chinese_view.h"
 
 #include <QLabel>
+#include <QStringList>
 #include <QTextDocument>
 
 #include "engine/codepage/codepage.h"
@@ -83,13 +84,18 @@ void CChineseView::Converted(Side from, Side to) {
     if (!toTraditional && !decided.empty())
         std::erase_if(marks, [&](int at) { return decided[static_cast<std::size_t>(at)]; });
     m_pReview[to]->Mark(sourceText, marks, toTraditional);
+    m_pReview[to]->MarkLost(LastLosses());
 }
 
 QString CChineseView::StatusText() const {
     const int count = m_pReview[kLeft]->Count() + m_pReview[kRight]->Count();
-    return count > 0
-               ? LangText(IDS_REVIEW_COUNT).replace(QLatin1String("%d"), QString::number(count))
-               : QString();
+    const std::uint64_t lost = m_pReview[kLeft]->LostCount() + m_pReview[kRight]->LostCount();
+    QStringList parts;
+    if (lost > 0)
+        parts << LostCountText(lost);
+    if (count > 0)
+        parts << LangText(IDS_REVIEW_COUNT).replace(QLatin1String("%d"), QString::number(count));
+    return parts.join(QLatin1String("    "));
 }
 
 void CChineseView::Relabel() {

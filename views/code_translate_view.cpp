@@ -13,6 +13,7 @@
 #include "views/control_ids.h"
 #include "views/dialog_seam.h"
 #include "views/pane_font.h"
+#include "views/review.h"
 #include "views/text_pane.h"
 #include "views/ui_text.h"
 
@@ -40,7 +41,20 @@ CCodeTranslateView::CCodeTranslateView(QWidget* parent)
     connect(m_comboLeft, &QComboBox::currentIndexChanged, this, [this] { OnSelchange(kLeft); });
     connect(m_comboRight, &QComboBox::currentIndexChanged, this, [this] { OnSelchange(kRight); });
     SetConvertTips(IDS_TIP_CODE_RIGHT, IDS_TIP_CODE_LEFT);
+    for (Side side : {kLeft, kRight}) {
+        m_pReview[side] = new CReview(Pane(side));
+        connect(m_pReview[side], &CReview::countChanged, this,
+                &CCodeTranslateView::statusTextChanged);
+    }
     updateReady();
+}
+
+void CCodeTranslateView::Converted(Side /*from*/, Side to) {
+    m_pReview[to]->MarkLost(LastLosses());
+}
+
+QString CCodeTranslateView::StatusText() const {
+    return LostCountText(m_pReview[kLeft]->LostCount() + m_pReview[kRight]->LostCount());
 }
 
 bool CCodeTranslateView::ChooseCodePage(Side side, int codePage) {

@@ -8,6 +8,8 @@ class QComboBox;
 
 namespace morvane {
 
+class CReview;
+
 class CCodeTranslateView : public CTwoPaneView {
     Q_OBJECT
   public:
@@ -26,8 +28,13 @@ class CCodeTranslateView : public CTwoPaneView {
     void Relabel() override;
     void OnConvertRight() override;
     void OnConvertLeft() override;
+    // How many characters the last conversions lost.
+    QString StatusText() const override;
+    // The characters each pane's last conversion lost, marked.
+    CReview* Review(Side side) const { return m_pReview[side]; }
 
   protected:
+    void Converted(Side from, Side to) override;
     // A file opens only into a pane whose list has a row chosen.
     int OpenCodePage(Side side) const override;
 
@@ -42,6 +49,7 @@ class CCodeTranslateView : public CTwoPaneView {
     QComboBox* m_comboRight;
     QComboBox* m_comboLeft;
     int m_nShownRow[2] = {-1, -1}; // each list's row the pane was last shown in
+    CReview* m_pReview[2];
 };
 
 } // namespace morvane

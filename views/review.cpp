@@ -7,11 +7,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 
 #include "engine/chinese/ambiguous_characters.h"
 #include "engine/glossary/glossary.h"
+#include "engine/loss/loss_report.h"
 #include "lang/string_ids.h"
 #include "views/dialog_seam.h"
 #include "views/text_pane.h"
@@ -30,6 +32,14 @@ AdderSlot& Adder() {
     static AdderSlot slot;
     return slot;
 }
+
+// What a lost character became in the result.
+bool IsReplacement(QChar c) {
+    return c == QLatin1Char('?') || c == QChar(0xFFFD);
+}
+
+// How far along its line a lost character is looked for from its column.
+constexpr qsizetype kLostReach = 256;
 
 // The characters of a proposed word: letters and numbers only, so a word stops at spaces and
 // punctuation.
@@ -79,6 +89,55 @@ std::vector<int> FindReviewMarks(const QString& source, const QString& result, b
         s = sEnd + 1;
         r = rEnd + 1;
     }
+    return marks;
+}
+
+std::vector<int> FindLostMarks(const QString& result, const LossReport& losses) {
+    std::vector<const Loss*> order;
+    for (const Loss& loss : losses.Kept())
+        if (loss.line > 0)
+            order.push_back(&loss);
+    std::stable_sort(order.begin(), order.end(), [](const Loss* a, const Loss* b) {
+        return a->line < b->line || (a->line == b->line && a->column < b->column);
+    });
+    std::vector<int> marks;
+    std::vector<bool> taken(static_cast<std::size_t>(result.size()), false);
+    // Walks forward only: line and column of index i, and where i's line starts and ends.
+    qsizetype i = 0, lineStart = 0;
+    std::uint64_t line = 1, column = 1;
+    const auto lineEnd = [&] {
+        const qsizetype end = result.indexOf(QLatin1Char('\n'), lineStart);
+        return end < 0 ? result.size() : end;
+    };
+    qsizetype end = lineEnd();
+    for (const Loss* loss : order) {
+        while (line < loss->line && end < result.size()) {
+            lineStart = i = end + 1;
+            ++line;
+            column = 1;
+            end = lineEnd();
+        }
+        if (line != loss->line)
+            break; // the result has fewer lines
+        for (; column < loss->column && i < end; ++column)
+            i += result[i].isHighSurrogate() && i + 1 < end ? 2 : 1;
+        for (qsizetype d = 0; d <= kLostReach; ++d) {
+            const qsizetype before = i - d, after = i + d;
+            qsizetype found = -1;
+            if (after < end && !taken[after] && IsReplacement(result[after]))
+                found = after;
+            else if (before >= lineStart && !taken[before] && IsReplacement(result[before]))
+                found = before;
+            if (found >= 0) {
+                taken[found] = true;
+                marks.push_back(static_cast<int>(found));
+                break;
+            }
+            if (after >= end && before < lineStart)
+                break;
+        }
+    }
+    std::sort(marks.begin(), marks.end());
     return marks;
 }
 
@@ -139,12 +198,41 @@ void CReview::Mark(const QString& source, const std::vector<int>& positions, boo
     show();
 }
 
+QString LostCountText(std::uint64_t count) {
+    return count > 0 ? LangText(IDS_LOST_COUNT).replace(QLatin1String("%d"), QString::number(count))
+                     : QString();
+}
+
+void CReview::MarkLost(const LossReport& losses) {
+    m_lost.clear();
+    m_lostCount = losses.Total();
+    const QString shown =
+        m_pane->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    for (int position : FindLostMarks(shown, losses)) {
+        QTextCursor cursor(m_pane->document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        m_lost.push_back(cursor);
+    }
+    show();
+}
+
 void CReview::Clear() {
-    if (m_marks.empty())
+    if (m_marks.empty() && m_lost.empty() && m_lostCount == 0)
         return;
     m_marks.clear();
     m_source.clear();
+    m_lost.clear();
+    m_lostCount = 0;
     show();
+}
+
+std::vector<int> CReview::LostPositions() const {
+    std::vector<int> positions;
+    for (const QTextCursor& cursor : m_lost)
+        if (cursor.hasSelection())
+            positions.push_back(cursor.selectionStart());
+    return positions;
 }
 
 int CReview::Count() const {
@@ -178,26 +266,25 @@ int CReview::MarkAtCaret() const {
 
 bool CReview::Next(bool backward) {
     const int caret = m_pane->textCursor().position();
-    int found = -1;
-    const int n = Marks();
-    const auto open = [this](int mark) { return Position(mark) >= 0 && !m_marks[mark].settled; };
-    // The caret stands before a mark it was moved to.
-    for (int i = 0; i < n && found < 0; ++i) {
-        const int mark = backward ? n - 1 - i : i;
-        const int at = Position(mark);
-        if (open(mark) && (backward ? at < caret : at > caret))
-            found = mark;
-    }
-    // Round the end to the first (last) mark.
-    for (int i = 0; i < n && found < 0; ++i) {
-        const int mark = backward ? n - 1 - i : i;
-        if (open(mark))
-            found = mark;
-    }
-    if (found < 0)
+    // Both kinds in one sequence, in text order.
+    std::vector<int> places = LostPositions();
+    for (int mark = 0; mark < Marks(); ++mark)
+        if (Position(mark) >= 0 && !m_marks[mark].settled)
+            places.push_back(Position(mark));
+    if (places.empty())
         return false;
+    std::sort(places.begin(), places.end());
+    // The caret stands before a mark it was moved to; past the end, round to the first (last).
+    int found;
+    if (backward) {
+        const auto it = std::lower_bound(places.begin(), places.end(), caret);
+        found = it == places.begin() ? places.back() : *(it - 1);
+    } else {
+        const auto it = std::upper_bound(places.begin(), places.end(), caret);
+        found = it == places.end() ? places.front() : *it;
+    }
     QTextCursor cursor = m_pane->textCursor();
-    cursor.setPosition(Position(found));
+    cursor.setPosition(found);
     m_pane->setTextCursor(cursor);
     m_pane->ensureCursorVisible();
     return true;
@@ -296,6 +383,13 @@ void CReview::show() {
     QTextCharFormat settled;
     settled.setUnderlineStyle(QTextCharFormat::DotLine);
     settled.setUnderlineColor(QColor(0, 128, 64));
+    // Red and wavy: nothing to choose there, the character is gone.
+    QTextCharFormat lost;
+    lost.setBackground(QColor(255, 205, 210));
+    lost.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    lost.setUnderlineColor(QColor(198, 40, 40));
+    for (const QTextCursor& cursor : m_lost)
+        selections.append({cursor, lost});
     // Drawing is the pane's work per paint: past this many, only the count says the rest.
     constexpr std::size_t kDrawn = 20000;
     for (std::size_t i = 0; i < m_marks.size() && i < kDrawn; ++i)
@@ -305,7 +399,7 @@ void CReview::show() {
 }
 
 bool CReview::eventFilter(QObject* watched, QEvent* event) {
-    if (m_marks.empty())
+    if (m_marks.empty() && m_lost.empty())
         return false;
     if (watched == m_pane && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

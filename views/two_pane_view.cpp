@@ -199,6 +199,7 @@ void CTwoPaneView::ConvertPane(Side from, Side to, const Conversion* conversion)
     const GlossaryLoad glossaryLoad = CurrentGlossaryLoad();
     Bytes text;
     CPaneText shown;
+    LossReport losses;
     const bool done = RunWithProgress(
         window(), LangText(IDS_PROGRESS_CONVERTING), [&](const ProgressReport& report) {
             // An edited source is encoded first, quickly beside the rest; then the conversion
@@ -213,7 +214,8 @@ void CTwoPaneView::ConvertPane(Side from, Side to, const Conversion* conversion)
             if (!MakePaneBytes(source, text, part(0.0, encoded)))
                 return false;
             const double converted = steps ? encoded + (1.0 - encoded) / 2 : encoded;
-            if (steps && !ConvertWithProgress(text, *steps, part(encoded, converted - encoded)))
+            if (steps &&
+                !ConvertWithProgress(text, *steps, part(encoded, converted - encoded), &losses))
                 return false;
             return MakePaneContent(text, codePage, layout, shown, part(converted, 1.0 - converted));
         });
@@ -221,6 +223,7 @@ void CTwoPaneView::ConvertPane(Side from, Side to, const Conversion* conversion)
         return;
     m_pPane[to]->setConvertedBytes(text, std::move(shown));
     m_lastResult = to;
+    m_lastLosses = std::move(losses);
     Converted(from, to);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/loss/loss_report.h"
 #include "views/view_base.h"
 
 class QLabel;
@@ -55,6 +56,8 @@ class CTwoPaneView : public CMorvaneViewBase {
     void SetConvertTips(std::uint32_t toRight, std::uint32_t toLeft);
     // After a conversion from one pane into the other.
     virtual void Converted(Side /*from*/, Side /*to*/) {}
+    // What the last conversion lost, with lines and columns in the pane converted from.
+    const LossReport& LastLosses() const { return m_lastLosses; }
     // Enables the buttons that can work now; the base: all of them.
     void EnableConvert(bool convert, const bool open[2]);
 
@@ -80,6 +83,7 @@ class CTwoPaneView : public CMorvaneViewBase {
     QPushButton* m_pSwap;
     QPushButton* m_pCopy;
     Side m_lastResult = kRight;
+    LossReport m_lastLosses;
     std::uint32_t m_tip[2] = {0, 0}; // by the side converted into
 };
 

@@ -217,26 +217,27 @@ unsigned char* TableQueue::Push(const FusedTable& table, std::uint8_t byte, unsi
 }
 
 unsigned char* TableQueue::PushAll(const FusedTable& table, std::string_view bytes,
-                                   unsigned char* out) {
+                                   unsigned char* out, std::uint64_t offset) {
     const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::size_t k = 0;
+    // A lost character goes through Push, which counts it.
     while (k < bytes.size() && queued_ == 0) {
         const std::uint32_t entry = table.single[in[k]];
-        if ((entry & packed::kFlag) == 0) {
+        if ((entry & (packed::kFlag | packed::kLost)) == 0) {
             out = PutPacked(out, entry);
             ++k;
             continue;
         }
-        if (k + 1 == bytes.size())
+        if ((entry & packed::kFlag) == 0 || k + 1 == bytes.size())
             break;
         const std::uint32_t both = table.pair[in[k] * 256u + in[k + 1]];
-        if ((both & packed::kFlag) != 0)
+        if ((both & (packed::kFlag | packed::kLost)) != 0)
             break; // the queue puts '?' for the lead byte and looks at the next one again
         out = PutPacked(out, both);
         k += 2;
     }
     for (; k < bytes.size(); ++k)
-        out = Push(table, in[k], out);
+        out = Push(table, in[k], out, offset);
     return out;
 }
 

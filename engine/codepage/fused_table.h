@@ -137,8 +137,10 @@ class TableQueue {
     void CountLosses(LossReport* report) { losses_ = report; }
     unsigned char* Push(const FusedTable& table, std::uint8_t byte, unsigned char* out,
                         std::uint64_t offset = 0);
-    // The same for each byte of bytes; while nothing waits, whole pairs go straight through.
-    unsigned char* PushAll(const FusedTable& table, std::string_view bytes, unsigned char* out);
+    // The same for each byte of bytes, all at offset; while nothing waits, whole pairs go
+    // straight through.
+    unsigned char* PushAll(const FusedTable& table, std::string_view bytes, unsigned char* out,
+                           std::uint64_t offset = 0);
     // The text ends: a lead byte still waiting becomes the target's '?'.
     unsigned char* Finish(const FusedTable& table, unsigned char* out);
 

@@ -26,9 +26,14 @@ class GlossaryMapStage : public CarryingStage {
         : ready_(std::move(ready)), quiet_(std::move(quiet)),
           walk_(index, map, table, direct, *ready_, *quiet_) {}
 
+    void CountLosses(LossReport* report, std::uint64_t startOffset) override {
+        CarryingStage::CountLosses(report, startOffset);
+        walk_.CountLosses(report);
+    }
+
   protected:
     std::size_t Convert(std::string_view text, bool last, Bytes& output) override {
-        return walk_.Run(text, last, output);
+        return walk_.Run(text, last, output, TextOffset());
     }
 
   private:

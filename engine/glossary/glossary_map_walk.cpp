@@ -14,6 +14,7 @@
 #include "engine/codepage/fused_table.h"
 #include "engine/glossary/glossary_index.h"
 #include "engine/glossary/glossary_quiet_keys.h"
+#include "engine/loss/loss_report.h"
 #include "engine/platform/prefault.h"
 
 namespace morvane {
@@ -41,6 +42,8 @@ ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedT
     ReserveAtOnce(ready.about, probe.LongKeyCount());
     ready.about.resize(probe.LongKeyCount());
     Bytes bytes;
+    // A replacement that loses a character goes the long way, which counts it.
+    LossReport losses(1);
     for (std::uint32_t key = 0; key < ready.bytes.size(); ++key) {
         const std::string_view keyBytes = probe.LongKey(key);
         const std::uint8_t whole = EndsOnStep(keyBytes) ? ReadyReplacements::kWhole : 0;
@@ -54,9 +57,12 @@ ReadyReplacements MakeReadyReplacements(const GlossaryIndex& index, const FusedT
         std::size_t length = replacement.size();
         if (table != nullptr) {
             TableQueue queue;
+            queue.CountLosses(&losses);
             length = static_cast<std::size_t>(queue.PushAll(*table, replacement, out) - out);
-            if (!queue.Empty())
+            if (!queue.Empty() || !losses.Empty()) {
+                losses.Clear();
                 continue;
+            }
         } else {
             std::memcpy(out, replacement.data(), length);
         }
@@ -106,17 +112,17 @@ std::size_t GlossaryMapWalk::Run(std::string_view text, bool last, Bytes& output
         std::string_view replacement;
         if (b >= 0x80 && index_.FindReplacement(text.substr(i), length, replacement)) {
             if (pending_)
-                Byte<kTable>(pendingLead_);
-            Replacement<kTable>(replacement, output);
+                Byte<kTable>(pendingLead_, i - 1);
+            Replacement<kTable>(replacement, i, output);
         } else if (pending_) {
-            Mapped<kTable>(pendingLead_ * 256u + b);
+            Mapped<kTable>(pendingLead_ * 256u + b, i - 1);
         } else {
-            Byte<kTable>(b); // a lone lead byte at the end is kept as it is
+            Byte<kTable>(b, i); // a lone lead byte at the end is kept as it is
         }
         pending_ = false;
     }
-    if (pending_) {
-        Byte<kTable>(pendingLead_);
+    if (pending_) { // the lead byte just before the end
+        Byte<kTable>(pendingLead_, i - 1);
         pending_ = false;
     }
     if constexpr (kTable)
@@ -182,7 +188,7 @@ bool GlossaryMapWalk::Replace(std::string_view text, std::size_t& i, const Windo
                               bool& whole, Bytes& output) {
     if (match.key == kShortKey) {
         whole = EndsOnStep(text.substr(i, match.length));
-        Replacement<kTable>(std::string_view(match.replacement, match.replacementSize), output);
+        Replacement<kTable>(std::string_view(match.replacement, match.replacementSize), i, output);
         i += match.length;
     } else {
         i += match.length;
@@ -198,7 +204,7 @@ bool GlossaryMapWalk::Replace(std::string_view text, std::size_t& i, const Windo
             out_ += length;
             return true;
         }
-        Replacement<kTable>(probe_.LongKeyReplacement(match.key), output);
+        Replacement<kTable>(probe_.LongKeyReplacement(match.key), i - match.length, output);
     }
     return !kTable || queue_.Empty();
 }
@@ -217,7 +223,7 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
         if (b < 0x80) {
             if constexpr (kTable) {
                 const std::uint32_t entry = table_->single[b];
-                if ((entry & packed::kFlag) != 0)
+                if ((entry & (packed::kFlag | packed::kLost)) != 0)
                     break;
                 out = PutPacked(out, entry);
             } else {
@@ -235,7 +241,8 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
         const unsigned code = b * 256u + in[i + 1];
         if constexpr (kTable) {
             const std::uint32_t entry = direct_[code];
-            if ((entry & packed::kFlag) != 0)
+            // A lost character is Step's to count.
+            if ((entry & (packed::kFlag | packed::kLost)) != 0)
                 break;
             out = PutPacked(out, entry);
         } else {
@@ -258,10 +265,10 @@ std::size_t GlossaryMapWalk::Step(std::string_view text, std::size_t i, Bytes& o
     const std::uint8_t b = in[i];
     if (b < 0x80) {
         if (pending_) {
-            Mapped<kTable>(pendingLead_ * 256u + b);
+            Mapped<kTable>(pendingLead_ * 256u + b, i - 1);
             pending_ = false;
         } else {
-            Byte<kTable>(b);
+            Byte<kTable>(b, i);
         }
         return i + 1;
     }
@@ -274,46 +281,50 @@ std::size_t GlossaryMapWalk::Step(std::string_view text, std::size_t i, Bytes& o
                         : probe_.MayStart(code) &&
                               index_.FindReplacement(text.substr(i), length, replacement)) {
         if (pending_) {
-            Byte<kTable>(pendingLead_);
+            Byte<kTable>(pendingLead_, i - 1);
             pending_ = false;
         }
-        Replacement<kTable>(replacement, output);
+        Replacement<kTable>(replacement, i, output);
         return i + length;
     }
     if (pending_) {
-        Mapped<kTable>(pendingLead_ * 256u + b);
+        Mapped<kTable>(pendingLead_ * 256u + b, i - 1);
         pending_ = false;
-        AfterPair<kTable>(in[i + 1]);
+        AfterPair<kTable>(in[i + 1], i + 1);
     } else if (IsMapLead(b)) {
-        Mapped<kTable>(code);
+        Mapped<kTable>(code, i);
     } else {
-        Byte<kTable>(b);
-        AfterPair<kTable>(in[i + 1]);
+        Byte<kTable>(b, i);
+        AfterPair<kTable>(in[i + 1], i + 1);
     }
     return i + 2;
 }
 
 // The byte after a pair the glossary walk stepped over while the mapping took only its
 // first byte: the mapping takes it alone or as the lead of the next pair.
-template <bool kTable> void GlossaryMapWalk::AfterPair(std::uint8_t byte) {
+template <bool kTable> void GlossaryMapWalk::AfterPair(std::uint8_t byte, std::size_t at) {
     if (IsMapLead(byte)) {
         pending_ = true;
         pendingLead_ = byte;
     } else {
-        Byte<kTable>(byte);
+        Byte<kTable>(byte, at);
     }
 }
 
 // A pair of the mapping's input, mapped and passed on.
-template <bool kTable> void GlossaryMapWalk::Mapped(unsigned code) {
+template <bool kTable> void GlossaryMapWalk::Mapped(unsigned code, std::size_t at) {
     if constexpr (kTable) {
         const std::uint32_t entry = direct_[code];
+        const std::uint8_t mapped[2] = {static_cast<std::uint8_t>(map_[code] >> 8),
+                                        static_cast<std::uint8_t>(map_[code] & 0xFF)};
         if (queue_.Empty() && (entry & packed::kFlag) == 0) {
             out_ = PutPacked(out_, entry);
+            if ((entry & packed::kLost) != 0) [[unlikely]]
+                Lost(entry, mapped, 2, at); // the character lost is the mapped one
             return;
         }
-        out_ = queue_.Push(*table_, static_cast<std::uint8_t>(map_[code] >> 8), out_);
-        out_ = queue_.Push(*table_, static_cast<std::uint8_t>(map_[code] & 0xFF), out_);
+        out_ = queue_.Push(*table_, mapped[0], out_, offset_ + at);
+        out_ = queue_.Push(*table_, mapped[1], out_, offset_ + at + 1);
     } else {
         const GbkCode mapped = map_[code];
         out_[0] = static_cast<unsigned char>(mapped >> 8);
@@ -323,27 +334,31 @@ template <bool kTable> void GlossaryMapWalk::Mapped(unsigned code) {
 }
 
 // A byte the mapping leaves as it is, passed on.
-template <bool kTable> void GlossaryMapWalk::Byte(std::uint8_t byte) {
+template <bool kTable> void GlossaryMapWalk::Byte(std::uint8_t byte, std::size_t at) {
     if constexpr (kTable) {
         const std::uint32_t entry = table_->single[byte];
-        if (queue_.Empty() && (entry & packed::kFlag) == 0)
+        if (queue_.Empty() && (entry & packed::kFlag) == 0) {
             out_ = PutPacked(out_, entry);
-        else
-            out_ = queue_.Push(*table_, byte, out_);
+            if ((entry & packed::kLost) != 0) [[unlikely]]
+                Lost(entry, &byte, 1, at);
+        } else {
+            out_ = queue_.Push(*table_, byte, out_, offset_ + at);
+        }
     } else {
         *out_++ = byte;
     }
 }
 
 // A replacement, untouched by the mapping; a long one goes out in slices.
-template <bool kTable> void GlossaryMapWalk::Replacement(std::string_view bytes, Bytes& output) {
+template <bool kTable>
+void GlossaryMapWalk::Replacement(std::string_view bytes, std::size_t at, Bytes& output) {
     while (true) {
         const std::string_view piece = bytes.substr(0, kSlice);
         if (static_cast<std::size_t>(scratch_ + sizeof scratch_ - out_) <
             3 * piece.size() + kSliceRoom)
             Flush(output);
         if constexpr (kTable) {
-            out_ = queue_.PushAll(*table_, piece, out_);
+            out_ = queue_.PushAll(*table_, piece, out_, offset_ + at);
         } else {
             std::memcpy(out_, piece.data(), piece.size());
             out_ += piece.size();
@@ -361,7 +376,20 @@ void GlossaryMapWalk::Flush(Bytes& output) {
     out_ = scratch_;
 }
 
-std::size_t GlossaryMapWalk::Run(std::string_view text, bool last, Bytes& output) {
+void GlossaryMapWalk::Lost(std::uint32_t entry, const std::uint8_t* bytes, std::size_t used,
+                           std::size_t at) {
+    if (losses_ != nullptr)
+        CountFusedLoss(*losses_, *table_, entry, bytes, used, offset_ + at);
+}
+
+void GlossaryMapWalk::CountLosses(LossReport* report) {
+    losses_ = report;
+    queue_.CountLosses(report);
+}
+
+std::size_t GlossaryMapWalk::Run(std::string_view text, bool last, Bytes& output,
+                                 std::uint64_t offset) {
+    offset_ = offset;
     return table_ != nullptr ? Run<true>(text, last, output) : Run<false>(text, last, output);
 }
 

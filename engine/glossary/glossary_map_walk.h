@@ -16,12 +16,14 @@
 
 namespace morvane {
 
+class LossReport;
 struct QuietKeys;
 
 // A long key's replacement as the walk writes it while nothing waits in the decoder: with a
 // table, the replacement put through it. It is not ready where that leaves a byte waiting, comes
 // to more than three bytes for each byte of the key (the room the walk keeps for its output) or
-// to more than kReadyLimit bytes; the walk then takes the long way.
+// to more than kReadyLimit bytes, or loses a character there; the walk then takes the long way,
+// which counts what is lost.
 constexpr std::size_t kReadyLimit = 64;
 struct ReadyReplacements {
     // By long key number: up to eight bytes in place, a longer replacement's place in pool.
@@ -49,8 +51,12 @@ class GlossaryMapWalk {
           ready_(ready), quiet_(quiet), walker_(index) {}
 
     // Converts a prefix of text into output and returns its length, holding back what the
-    // next piece may still change; with last, all of it, leaving nothing held.
-    std::size_t Run(std::string_view text, bool last, Bytes& output);
+    // next piece may still change; with last, all of it, leaving nothing held. offset: where
+    // text starts in the source, for the losses counted.
+    std::size_t Run(std::string_view text, bool last, Bytes& output, std::uint64_t offset = 0);
+    // Counts what the table replaces from now on into report (nullptr: none): a replacement's
+    // characters at its key's start.
+    void CountLosses(LossReport* report);
 
   private:
     template <bool kTable> std::size_t Run(std::string_view text, bool last, Bytes& output);
@@ -100,10 +106,13 @@ class GlossaryMapWalk {
     template <bool kTable>
     std::size_t MapRun(std::string_view text, std::size_t i, std::size_t end);
     template <bool kTable> std::size_t Step(std::string_view text, std::size_t i, Bytes& output);
-    template <bool kTable> void AfterPair(std::uint8_t byte);
-    template <bool kTable> void Mapped(unsigned code);
-    template <bool kTable> void Byte(std::uint8_t byte);
-    template <bool kTable> void Replacement(std::string_view bytes, Bytes& output);
+    // at: where the byte, pair or key starts in the text.
+    template <bool kTable> void AfterPair(std::uint8_t byte, std::size_t at);
+    template <bool kTable> void Mapped(unsigned code, std::size_t at);
+    template <bool kTable> void Byte(std::uint8_t byte, std::size_t at);
+    template <bool kTable> void Replacement(std::string_view bytes, std::size_t at, Bytes& output);
+    // Counts the table's entry, read from bytes (used of them) at text offset at, if it loses.
+    void Lost(std::uint32_t entry, const std::uint8_t* bytes, std::size_t used, std::size_t at);
     void Flush(Bytes& output);
 
     static constexpr std::size_t kSlice = 16 * 1024;
@@ -126,6 +135,8 @@ class GlossaryMapWalk {
     std::uint8_t pendingLead_ = 0;
     TableQueue queue_; // bytes the decoder takes apart from the mapping's steps
     unsigned char* out_ = nullptr;
+    LossReport* losses_ = nullptr;
+    std::uint64_t offset_ = 0; // where the text of the running Run starts in the source
     // Room for a slice's own output beside a replacement slice's, or beside the ready
     // replacement of a key that runs past the slice's end.
     unsigned char scratch_[2 * kSliceRoom];

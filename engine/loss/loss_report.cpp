@@ -45,6 +45,16 @@ void LossReport::Merge(const LossReport& other) {
     counts_[1] += other.counts_[1];
 }
 
+void LossReport::MergeByOffset(const LossReport& other) {
+    kept_.insert(kept_.end(), other.kept_.begin(), other.kept_.end());
+    std::stable_sort(kept_.begin(), kept_.end(),
+                     [](const Loss& a, const Loss& b) { return a.offset < b.offset; });
+    std::array<std::size_t, 2> kept{};
+    std::erase_if(kept_, [&](const Loss& loss) { return ++kept[Index(loss.kind)] > keep_; });
+    counts_[0] += other.counts_[0];
+    counts_[1] += other.counts_[1];
+}
+
 void LossReport::Clear() {
     counts_ = {};
     kept_.clear();
@@ -163,6 +173,33 @@ struct LossOffsets::State {
     std::uint64_t at = 0; // the source offset of held's first byte
     std::uint64_t line = 1;
     std::uint64_t column = 1;
+    bool pastMark = false; // a mark opening the text is skipped: line 1 column 1 is after it
+
+    // Skips a mark at the start of held; false while the first character is not all there.
+    bool SkipMark(bool end) {
+        if (held.empty() && !end)
+            return false;
+        char* in = held.data();
+        std::size_t inLeft = held.size();
+        wchar_t c;
+        char* out = reinterpret_cast<char*>(&c);
+        std::size_t outLeft = sizeof c;
+        const std::size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
+        const bool made = outLeft == 0;
+        if (!made && result == static_cast<std::size_t>(-1) && errno == EINVAL && !end)
+            return false;
+        // A decoder that takes the mark itself makes nothing of it.
+        const bool mark = (made && c == L'\uFEFF') || (!made && in != held.data());
+        if (mark) {
+            const auto length = static_cast<std::size_t>(in - held.data());
+            held.erase(0, length);
+            at += length;
+        } else {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr); // as if nothing was read
+        }
+        pastMark = true;
+        return true;
+    }
 
     bool Reached(const Loss& loss) const {
         return line > loss.line || (line == loss.line && column >= loss.column);
@@ -195,6 +232,8 @@ void LossOffsets::Feed(std::string_view piece) {
         return;
     s.held.append(piece);
     const bool end = piece.empty(); // an empty piece ends the source
+    if (!s.pastMark && !s.SkipMark(end))
+        return;
     std::size_t used = 0;
     while (!Done()) {
         if (s.Reached(*s.order[s.next])) {
@@ -230,7 +269,7 @@ void LossOffsets::Feed(std::string_view piece) {
             if (c[k] == L'\n') {
                 ++s.line;
                 s.column = 1;
-            } else if (!(c[k] == L'\uFEFF' && s.at + used == 0)) {
+            } else {
                 ++s.column;
             }
         }

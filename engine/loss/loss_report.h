@@ -25,6 +25,9 @@ struct Loss {
     char32_t codePoint = 0;              // Unencodable: the character
     std::array<std::uint8_t, 4> bytes{}; // Invalid: the bad bytes (at most four kept)
     std::uint8_t byteCount = 0;
+    // offset is one in the text decoded from a UTF-16 source before the conversion proper, not
+    // yet the source's (see PlaceLosses).
+    bool decoded = false;
 
     std::string_view BadBytes() const {
         return {reinterpret_cast<const char*>(bytes.data()), byteCount};
@@ -56,6 +59,9 @@ class LossReport {
     std::vector<Loss>& Kept() { return kept_; }
     // Adds another report's counts and kept losses (a later part of the same source).
     void Merge(const LossReport& other);
+    // The same for losses of any part of the source (pieces converted on two threads): the
+    // kept ones are then the first of each kind by offset.
+    void MergeByOffset(const LossReport& other);
     void Clear();
 
   private:

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/loss/loss_report.h"
 #include "engine/streaming/side_thread.h"
 
 namespace morvane {
@@ -50,6 +51,7 @@ class TwoThreadStage : public Stage {
         if (cuts_.size() <= 2) {
             alongside();
             step_->Push(input, last, output);
+            Counted(input.size());
             return;
         }
         input_ = input;
@@ -64,24 +66,40 @@ class TwoThreadStage : public Stage {
         // piece starts at a cut, where either copy stands clean. The copy that converts the
         // last piece holds what it leaves and becomes the step.
         bool spareTookLast = false;
-        side_.Start([&] { spareTookLast = TakePieces(*spare_); });
+        side_.Start([&] { spareTookLast = TakePieces(*spare_, spareLosses_.get()); });
         try {
             step_->Push(Piece(0), true, output);
             Finished(0);
             // After the first piece, so that the other thread's pieces join as they finish.
             alongside();
-            TakePieces(*step_);
+            TakePieces(*step_, stepLosses_.get());
         } catch (...) {
             next_.store(cuts_.size(), std::memory_order_relaxed); // the side thread stops soon
             side_.Wait();
             throw;
         }
         side_.Wait();
-        if (spareTookLast)
+        if (spareTookLast) {
             std::swap(step_, spare_);
+            std::swap(stepLosses_, spareLosses_);
+        }
+        Counted(input.size());
     }
 
     bool PassesThrough() const override { return step_->PassesThrough(); }
+
+    // Each copy counts into a report of its own, the pieces it takes at their offsets; after
+    // each input both join report in the source's order.
+    void CountLosses(LossReport* report, std::uint64_t startOffset) override {
+        report_ = report;
+        at_ = startOffset;
+        if (report != nullptr) {
+            stepLosses_ = std::make_unique<LossReport>(report->KeepLimit());
+            spareLosses_ = std::make_unique<LossReport>(report->KeepLimit());
+        }
+        step_->CountLosses(stepLosses_.get(), startOffset);
+        spare_->CountLosses(spareLosses_.get(), 0);
+    }
 
   private:
     // cuts_: where the pieces start, and the input's end; a single piece for a small input.
@@ -99,14 +117,17 @@ class TwoThreadStage : public Stage {
         return input_.substr(cuts_[k], cuts_[k + 1] - cuts_[k]);
     }
 
-    // Converts pieces with step until none is left; true when it took the last one.
-    bool TakePieces(Stage& step) {
+    // Converts pieces with step, which counts into losses, until none is left; true when it
+    // took the last one.
+    bool TakePieces(Stage& step, LossReport* losses) {
         const std::size_t pieces = cuts_.size() - 1;
         bool tookLast = false;
         for (std::size_t k = next_.fetch_add(1, std::memory_order_relaxed); k < pieces;
              k = next_.fetch_add(1, std::memory_order_relaxed)) {
             outputs_[k].clear();
             tookLast = k + 1 == pieces;
+            if (losses != nullptr) // the copy stands clean at a cut
+                step.CountLosses(losses, at_ + cuts_[k]);
             step.Push(Piece(k), tookLast ? last_ : true, outputs_[k]);
             Finished(k);
         }
@@ -124,8 +145,25 @@ class TwoThreadStage : public Stage {
         }
     }
 
+    // An input of size is converted: what both copies counted joins the report.
+    void Counted(std::size_t size) {
+        at_ += size;
+        if (report_ == nullptr)
+            return;
+        for (LossReport* losses : {stepLosses_.get(), spareLosses_.get()}) {
+            if (!losses->Empty()) [[unlikely]] {
+                report_->MergeByOffset(*losses);
+                losses->Clear();
+            }
+        }
+    }
+
     std::unique_ptr<Stage> step_;
     std::unique_ptr<Stage> spare_;
+    LossReport* report_ = nullptr;
+    std::unique_ptr<LossReport> stepLosses_; // what step_ counts, and spare_
+    std::unique_ptr<LossReport> spareLosses_;
+    std::uint64_t at_ = 0; // the source offset of the next input's first byte
     std::string_view input_;
     bool last_ = false;
     std::vector<std::size_t> cuts_;

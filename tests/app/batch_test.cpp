@@ -540,6 +540,14 @@ const LossCase kLossCases[] = {
      "morvane: 3 characters BIG5 cannot hold became '?': line 1 column 1 着 U+7740, line 1 "
      "column 2 这 U+8FD9, line 1 column 3 个 U+4E2A\n"
      "morvane: 1 sequence not valid GBK became '?': line 1 column 4 bytes FF\n"},
+    // A UTF-16LE source with its mark: lines and columns of the source as it is, whether its
+    // decoding or the conversion after it lost the character.
+    {"Utf16MarkGbToBig5", "/B", FromHex("ff fe") + test::Encoded("aā\nก一ā", 1200),
+     "morvane: 3 characters BIG5 cannot hold became '?': line 1 column 2 ā U+0101, line 2 "
+     "column 1 ก U+0E01, line 2 column 3 ā U+0101\n"},
+    {"Utf16MarkCodePages", "/X 1200 950", FromHex("ff fe") + test::Encoded("a这\n一这", 1200),
+     "morvane: 2 characters BIG5 cannot hold became '?': line 1 column 2 这 U+8FD9, line 2 "
+     "column 2 这 U+8FD9\n"},
     {"FirstFiveNamed", "/X 65001 936", "😀😁😂😃😄😅😆",
      "morvane: 7 characters GBK cannot hold became '?': line 1 column 1 😀 U+1F600, line 1 "
      "column 2 😁 U+1F601, line 1 column 3 😂 U+1F602, line 1 column 4 😃 U+1F603, line 1 "

@@ -9,6 +9,7 @@
 #include "engine/codepage/codepage.h"
 #include "engine/codepage/codepage_iconv.h"
 #include "engine/conversion.h"
+#include "engine/glossary/glossary.h"
 #include "engine/loss/loss_report.h"
 #include "engine/streaming/stage.h"
 #include "tests/test_text.h"
@@ -51,8 +52,42 @@ Conversion Chinese(ConversionKind kind) {
     return c;
 }
 
+// A glossary whose Traditional words hold characters BIG5 lacks (这, ā): a long key and a short
+// one; and the other way a key that the mapping around it leaves alone.
+const CGlossary& LossyGlossary() {
+    static const CGlossary glossary = [] {
+        CGlossary g;
+        g.Add(Gbk("软件"), Gbk("軟这"), GLOSSARY_TO_TRADITIONAL);
+        g.Add(Gbk("书"), Gbk("ā"), GLOSSARY_TO_TRADITIONAL);
+        g.Add(Gbk("软体"), Gbk("軟體"), GLOSSARY_TO_SIMPLIFIED);
+        return g;
+    }();
+    return glossary;
+}
+
+Conversion WithGlossary(ConversionKind kind) {
+    Conversion c = Chinese(kind);
+    c.glossary = &LossyGlossary();
+    return c;
+}
+
 std::vector<LossCase> Cases() {
     return {
+        // The glossary walk into BIG5: a replacement with a character BIG5 lacks counts at its
+        // key's start; what the walk maps between keys counts as without the glossary.
+        {"GbToBig5Glossary",
+         WithGlossary(ConversionKind::GbToBig5),
+         "GBK",
+         Gbk("nǐ\n软件ā书") + FromHex("81 20 ff 20") + Gbk("书") + FromHex("81"),
+         {"unencodable 1 1:2 U+01D0", "unencodable 4 2:1 U+8FD9", "unencodable 8 2:3 U+0101",
+          "unencodable 10 2:4 U+0101", "invalid 12 2:5 81", "invalid 14 2:7 FF",
+          "unencodable 16 2:9 U+0101", "invalid 18 2:10 81"}},
+        // BIG5 to GBK with the glossary first: the code page step before the walk counts.
+        {"Big5ToGbGlossary",
+         WithGlossary(ConversionKind::Big5ToGb),
+         "BIG5",
+         Encoded("軟體\r\n╴乙", kCodePageBig5) + FromHex("ff"),
+         {"unencodable 6 2:1 U+2574", "invalid 10 2:3 FF"}},
         // GBK to BIG5 through the mapping: pinyin letters BIG5 lacks, and bytes that are no
         // GBK character (a lead byte before a space, 0xFF, a lead byte cut off at the end).
         {"GbToBig5",
@@ -205,6 +240,97 @@ TEST(LossReport, CountsEveryLossButKeepsTheFirstHundredOfEachKind) {
     EXPECT_EQ(report.CountOf(LossKind::Invalid), 150u);
     ASSERT_EQ(report.Kept().size(), 200u);
     EXPECT_EQ(report.Kept().back().offset, 99u * 3 + 2);
+}
+
+// A UTF-16 source, with or without its mark: what its decoding and what the steps after it lose
+// stand at their places in the source as it is, the mark counted in bytes but not in columns.
+struct Utf16Case {
+    const char* name;
+    Conversion conversion;
+    std::string source;
+    std::vector<std::string> expected;
+};
+
+Conversion MarkDecoded(Conversion c) {
+    c.decodeUtf16Mark = true; // as batch mode converts
+    return c;
+}
+
+std::string Utf16(const std::string& utf8, int codePage, bool mark) {
+    const std::string bytes = Encoded(utf8, codePage);
+    if (!mark)
+        return bytes;
+    return (codePage == 1200 ? FromHex("ff fe") : FromHex("fe ff")) + bytes;
+}
+
+class Utf16Positions : public testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16Positions, LossesStandWhereTheyAreInTheSource) {
+    const Utf16Case& c = GetParam();
+    Bytes text = c.source;
+    LossReport report;
+    ASSERT_TRUE(ConvertWithProgress(text, c.conversion, {}, &report));
+    std::vector<std::string> shown;
+    for (const Loss& loss : report.Kept())
+        shown.push_back(Show(loss));
+    EXPECT_EQ(shown, c.expected);
+}
+
+const Utf16Case kUtf16Cases[] = {
+    // Decoded into GBK first (ก: GBK lacks it), then into BIG5 (ā: BIG5 lacks it).
+    {"GbToBig5LeMark",
+     MarkDecoded(Chinese(ConversionKind::GbToBig5)),
+     Utf16("aā\nก一ā", 1200, true),
+     {"unencodable 4 1:2 U+0101", "unencodable 8 2:1 U+0E01", "unencodable 12 2:3 U+0101"}},
+    {"Big5ToGbLeMark",
+     MarkDecoded(Chinese(ConversionKind::Big5ToGb)),
+     Utf16("甲╴\nก乙╴", 1200, true),
+     {"unencodable 4 1:2 U+2574", "unencodable 8 2:1 U+0E01", "unencodable 12 2:3 U+2574"}},
+    {"CodePagesLeMark",
+     MarkDecoded(CodePages(1200, 950)),
+     Utf16("a这\n一这", 1200, true),
+     {"unencodable 4 1:2 U+8FD9", "unencodable 10 2:2 U+8FD9"}},
+    {"CodePagesLe",
+     MarkDecoded(CodePages(1200, 950)),
+     Utf16("a这\n一这", 1200, false),
+     {"unencodable 2 1:2 U+8FD9", "unencodable 8 2:2 U+8FD9"}},
+    // A big-endian mark is not decoded first: it is a character of its own, which BIG5 lacks.
+    {"CodePagesBeMark",
+     MarkDecoded(CodePages(1201, 950)),
+     Utf16("a这\n一这", 1201, true),
+     {"unencodable 0 1:1 U+FEFF", "unencodable 4 1:2 U+8FD9", "unencodable 10 2:2 U+8FD9"}},
+    {"CodePagesBe",
+     MarkDecoded(CodePages(1201, 950)),
+     Utf16("a这\n一这", 1201, false),
+     {"unencodable 2 1:2 U+8FD9", "unencodable 8 2:2 U+8FD9"}},
+    // The first character lost, and a broken sequence (a lone surrogate) on a later line.
+    {"FirstCharacterLeMark",
+     MarkDecoded(CodePages(1200, 936)),
+     Utf16("ก\r\n", 1200, true) + FromHex("00 d8 41 00"),
+     {"unencodable 2 1:1 U+0E01", "invalid 8 2:1 00 D8"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, Utf16Positions, testing::ValuesIn(kUtf16Cases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A text long enough for the glossary walk to take pieces on two threads counts as it does
+// given in pieces too short to share: every loss, and the first hundred by offset.
+TEST(LossReport, GlossaryWalkOnTwoThreadsCountsAsOnOne) {
+    const std::string line = Gbk("软件书一二 ab\n"); // 这 and ā lost
+    LossCase c{"long", WithGlossary(ConversionKind::GbToBig5), "GBK", {}, {}};
+    for (int i = 0; i < 40000; ++i)
+        c.source += line;
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 4096; cut < c.source.size(); cut += 4096)
+        cuts.push_back(cut);
+    std::uint64_t unencodable = 0, invalid = 0;
+    const std::vector<std::string> whole = Losses(c, {}, &unencodable, &invalid);
+    EXPECT_EQ(unencodable, 80000u);
+    EXPECT_EQ(invalid, 0u);
+    ASSERT_EQ(whole.size(), 100u);
+    EXPECT_EQ(whole.front(), "unencodable 0 1:1 U+8FD9");
+    EXPECT_EQ(whole.back(), "unencodable " + std::to_string(49 * line.size() + 4) + " 50:3 U+0101");
+    EXPECT_EQ(Losses(c, cuts), whole);
 }
 
 TEST(LossReport, NothingCountedWhenNothingIsLostOrNoReportIsGiven) {

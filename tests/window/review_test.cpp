@@ -16,6 +16,7 @@
 
 #include "engine/codepage/codepage.h"
 #include "engine/glossary/glossary.h"
+#include "engine/loss/loss_report.h"
 #include "frame/find_bar.h"
 #include "frame/main_frame.h"
 #include "frame/open_guess.h"
@@ -71,6 +72,10 @@ class TestReview : public QObject {
     void formsListAndReplacement();
     void clickOnAMarkOpensTheList();
     void f8MovesBetweenMarks();
+    void lostCharactersAreMarkedAndVisited();
+    void codeTranslateMarksLostCharacters();
+    void lostMarksFollowTheirLines_data();
+    void lostMarksFollowTheirLines();
     void addedGlossaryPairAppliesFromTheNextConversion();
     void reviewTextsInEveryLanguage();
 
@@ -212,6 +217,91 @@ void TestReview::f8MovesBetweenMarks() {
     QCOMPARE(result->textCursor().position(), 4);
     QTest::keyClick(result, Qt::Key_F8, Qt::ShiftModifier);
     QCOMPARE(result->textCursor().position(), 0);
+}
+
+void TestReview::lostCharactersAreMarkedAndVisited() {
+    for (int language : {kLangEnglish, kLangSimplified, kLangTraditional}) {
+        g_nLanguage = language;
+        CChineseView view(kGbBig5View);
+        // ā is in GBK, not in BIG5; 干 is to review. 干0 ā1 \n2 一3 ā4
+        view.Pane(kLeft)->setBytes(Gbk("干ā\n一ā"));
+        view.OnConvertRight();
+        CTextPane* result = view.Pane(kRight);
+        const CReview* review = view.Review(kRight);
+        QCOMPARE(result->toPlainText(), QStringLiteral("幹?\n一?"));
+        QCOMPARE(review->LostPositions(), (std::vector<int>{1, 4}));
+        QCOMPARE(review->LostCount(), std::uint64_t{2});
+        QCOMPARE(Positions(review), std::vector<int>{0});
+        QVERIFY(view.StatusText().startsWith(
+            LangText(IDS_LOST_COUNT).replace(QLatin1String("%d"), QLatin1String("2"))));
+        QVERIFY(view.StatusText().contains(
+            LangText(IDS_REVIEW_COUNT).replace(QLatin1String("%d"), QLatin1String("1"))));
+        // One sequence of both kinds, in text order.
+        result->moveCursor(QTextCursor::Start);
+        std::vector<int> visited;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(result, Qt::Key_F8);
+            visited.push_back(result->textCursor().position());
+        }
+        QCOMPARE(visited, (std::vector<int>{1, 4, 0}));
+        QTest::keyClick(result, Qt::Key_F8, Qt::ShiftModifier);
+        QCOMPARE(result->textCursor().position(), 4);
+        // A conversion that loses nothing leaves no lost mark and says nothing of it.
+        view.Pane(kLeft)->setBytes(Gbk("一"));
+        view.OnConvertRight();
+        QVERIFY(review->LostPositions().empty());
+        QCOMPARE(view.StatusText(), QString());
+    }
+}
+
+void TestReview::codeTranslateMarksLostCharacters() {
+    CCodeTranslateView view;
+    QVERIFY(view.ChooseCodePage(kLeft, kCodePageGbk));
+    QVERIFY(view.ChooseCodePage(kRight, kCodePageBig5));
+    // BIG5 has neither 这 nor 个; a byte that is no GBK character becomes "?" too.
+    view.Pane(kLeft)->setBytes(Gbk("一这\n个") + "\xFF");
+    view.OnConvertRight();
+    CTextPane* result = view.Pane(kRight);
+    QCOMPARE(result->toPlainText(), QStringLiteral("一?\n??"));
+    QCOMPARE(view.Review(kRight)->LostPositions(), (std::vector<int>{1, 3, 4}));
+    QCOMPARE(view.StatusText(), LostCountText(3));
+    result->moveCursor(QTextCursor::Start);
+    QTest::keyClick(result, Qt::Key_F8);
+    QCOMPARE(result->textCursor().position(), 1);
+    QTest::keyClick(result, Qt::Key_F8, Qt::ShiftModifier); // round the start
+    QCOMPARE(result->textCursor().position(), 4);
+}
+
+// Where each kept loss (line, column of the source) is marked in the result.
+void TestReview::lostMarksFollowTheirLines_data() {
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QList<QPoint>>("losses"); // (column, line)
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addRow("in place") << QStringLiteral("a?b\n?\nc?")
+                              << QList<QPoint>{{2, 1}, {1, 2}, {2, 3}} << QList<int>{1, 4, 7};
+    // A glossary word one character longer before it: the nearest "?" on its line.
+    QTest::addRow("moved") << QStringLiteral("ab?c?") << QList<QPoint>{{2, 1}, {4, 1}}
+                           << QList<int>{2, 4};
+    QTest::addRow("U+FFFD") << QStringLiteral("x\uFFFD") << QList<QPoint>{{2, 1}} << QList<int>{1};
+    // A "?" of the source itself is no loss where one nearer is.
+    QTest::addRow("nearest") << QStringLiteral("??") << QList<QPoint>{{2, 1}} << QList<int>{1};
+    QTest::addRow("past the end") << QStringLiteral("a?") << QList<QPoint>{{1, 3}} << QList<int>{};
+}
+
+void TestReview::lostMarksFollowTheirLines() {
+    QFETCH(QString, result);
+    QFETCH(QList<QPoint>, losses);
+    QFETCH(QList<int>, expected);
+    LossReport report;
+    for (const QPoint& place : losses) {
+        Loss loss;
+        loss.line = static_cast<std::uint64_t>(place.y());
+        loss.column = static_cast<std::uint64_t>(place.x());
+        report.Count(LossKind::Unencodable);
+        report.Keep(loss);
+    }
+    const std::vector<int> marks = FindLostMarks(result, report);
+    QCOMPARE(QList<int>(marks.begin(), marks.end()), expected);
 }
 
 void TestReview::addedGlossaryPairAppliesFromTheNextConversion() {
