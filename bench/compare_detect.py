@@ -8,7 +8,9 @@ with a character beyond ASCII, are encoded into each candidate encoding; an answ
 when decoding the snippet's bytes with it gives the snippet back (so GBK and GB18030 are both
 right for text both encode alike).
 
-    python3 bench/compare_detect.py build/morvane [SNIPPETS_PER_CASE]
+    python3 bench/compare_detect.py build/morvane [SNIPPETS_PER_CASE] [--misses]
+
+--misses lists each wrong answer of morvane's: the encoding, the answer and the snippet.
 """
 
 import codecs
@@ -67,12 +69,16 @@ def snippets(texts, length, count, rng):
 
 def right(answer, data, text):
     name = PY_CODEC.get(answer.upper(), answer.lower())
-    if not name:
-        return False
     try:
-        return codecs.decode(data, name) == text
+        if name and codecs.decode(data, name) == text:
+            return True
     except (LookupError, UnicodeDecodeError):
-        return False
+        pass
+    # The answer is an iconv name, and glibc's pages are not always Python's: glibc's BIG5
+    # holds ETEN's extensions (F9D6..F9FE: 碁, 裏, ...), Python's does not. Ask iconv itself.
+    out = subprocess.run(["iconv", "-f", answer, "-t", "UTF-8"], input=data,
+                         capture_output=True)
+    return out.returncode == 0 and out.stdout == text.encode("utf-8")
 
 
 def answers(command, paths):
@@ -89,10 +95,12 @@ def answers(command, paths):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = [a for a in sys.argv[1:] if a != "--misses"]
+    show_misses = len(args) < len(sys.argv) - 1
+    if not args:
         sys.exit(__doc__)
-    morvane = os.path.abspath(sys.argv[1])
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
+    morvane = os.path.abspath(args[0])
+    count = int(args[1]) if len(args) > 1 else 1000
     uchardet = shutil.which("uchardet")
     rng = random.Random(20261213)
     work = tempfile.mkdtemp(prefix="morvane-detect-")
@@ -142,6 +150,10 @@ def main():
                     print("%-11s %4d %7d %8.1f%% %8.1f%%" % (encoding, length, len(cases),
                                                             100.0 * m / len(cases),
                                                             100.0 * u / len(cases) if uchardet else 0))
+                    if show_misses:
+                        for p, (s, d) in zip(paths, cases):
+                            if not right(ours.get(p, ""), d, s):
+                                print("  miss: %s taken for %s: %r" % (encoding, ours.get(p, "?"), s))
                     for p in paths:
                         os.unlink(p)
         print()
