@@ -8,13 +8,16 @@ with a character beyond ASCII, are encoded into each candidate encoding; an answ
 when decoding the snippet's bytes with it gives the snippet back (so GBK and GB18030 are both
 right for text both encode alike).
 
-    python3 bench/compare_detect.py build/morvane [SNIPPETS_PER_CASE] [--misses]
+    python3 bench/compare_detect.py build/morvane [SNIPPETS_PER_CASE] [--misses] [--synthetic]
 
 --misses lists each wrong answer of morvane's: the encoding, the answer and the snippet.
+--synthetic takes the snippets from text made of the training data (rime-essay's words) in
+place of the catalogues: the text to weigh a change of the detection on while making it.
 """
 
 import codecs
 import glob
+import itertools
 import gettext
 import os
 import random
@@ -51,6 +54,41 @@ def catalogue_texts(languages):
                 if any(ord(ch) > 0x7F for ch in text):
                     texts.append(text)
     return texts
+
+
+def synthetic_texts(languages, rng):
+    """Texts made from the training data alone, to weigh changes of the detection without
+    touching the held-out catalogues: rime-essay's words drawn by frequency (through OpenCC's
+    t2s for Simplified, t2tw for Traditional), with Chinese punctuation and ASCII words (names,
+    options, format directives) between them, as in program messages."""
+    words, weights = [], []
+    with open("/usr/share/rime-data/essay.txt", encoding="utf-8") as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) >= 2 and parts[1].isdigit():
+                words.append(parts[0])
+                weights.append(int(parts[1]))
+    ascii_words = ["%s", "%d", "file", "GNOME", "--help", "URL", "(%s)", "ID", "XML", "RGB",
+                   "IPv6", "git", "PNG", "-u", "[options]", "<name>", "2.0", "HTTP", "Ctrl+C"]
+    cumulative = list(itertools.accumulate(weights))
+    lines = []
+    for _ in range(4000):
+        parts = []
+        for _ in range(rng.randrange(3, 30)):
+            r = rng.random()
+            if r < 0.12:
+                parts.append(" " + rng.choice(ascii_words) + " ")
+            elif r < 0.22:
+                parts.append(rng.choice("，，，。、：；！？（）「」"))
+            else:
+                parts.append(rng.choices(words, cum_weights=cumulative)[0])
+        lines.append("".join(parts).strip())
+    config = "t2s" if "zh_CN" in languages else "t2tw"
+    out = subprocess.run(["opencc", "-c", config + ".json"], input="\n".join(lines),
+                         capture_output=True, text=True, check=True).stdout
+    if config == "t2s":  # Simplified text writes its own punctuation
+        out = out.replace("「", "“").replace("」", "”")
+    return out.split("\n")
 
 
 def snippets(texts, length, count, rng):
@@ -95,8 +133,9 @@ def answers(command, paths):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--misses"]
-    show_misses = len(args) < len(sys.argv) - 1
+    args = [a for a in sys.argv[1:] if a not in ("--misses", "--synthetic")]
+    show_misses = "--misses" in sys.argv[1:]
+    synthetic = "--synthetic" in sys.argv[1:]
     if not args:
         sys.exit(__doc__)
     morvane = os.path.abspath(args[0])
@@ -108,7 +147,7 @@ def main():
         print("%-11s %4s %7s %9s %9s" % ("encoding", "len", "cases", "morvane", "uchardet"))
         totals = {}
         for languages, encodings in CASES:
-            texts = catalogue_texts(languages)
+            texts = synthetic_texts(languages, rng) if synthetic else catalogue_texts(languages)
             for length in LENGTHS:
                 cut = snippets(texts, length, count * 4, rng)
                 for encoding in encodings:
