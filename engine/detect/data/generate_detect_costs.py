@@ -19,6 +19,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ESSAY = "/usr/share/rime-data/essay.txt"
@@ -40,6 +41,7 @@ HIGH_START = 0xF900       # the third U+F900..U+FFFF
 HANGUL_COMMON = 12.0      # bits, alike for all common syllables: no Korean word list is used
 HANGUL_RARE = 20.0
 UNSEEN_HANZI = 24.0       # bits: a CJK ideograph the word list never uses
+UNASSIGNED = 30.0         # bits: a code point Unicode (as Python's unicodedata knows it) leaves free
 MAX_SEEN = 22.0           # bits: the rarest seen ones are capped below the unseen
 
 # Set costs in bits, by range; later entries override earlier ones.
@@ -54,12 +56,17 @@ CLASS_COSTS = [
     (0x00C0, 0x00FF, 9.0),   # Latin-1 letters
     (0x00D7, 0x00D7, 12.0), (0x00F7, 0x00F7, 12.0),
     (0x0100, 0x024F, 11.0),  # Latin Extended
+    (0x0180, 0x024F, 15.0),  # Latin Extended-B: mostly letters of few or old orthographies,
+    (0x01CD, 0x01DC, 11.0),  # but pinyin's tone marks
+    (0x0218, 0x021B, 11.0),  # and Romanian's comma letters are common
     (0x0250, 0x036F, 16.0),
     (0x0370, 0x03FF, 10.0),  # Greek
     (0x0400, 0x045F, 8.0),   # Cyrillic
     (0x0460, 0x058F, 15.0),
     (0x0590, 0x05FF, 8.5),   # Hebrew
+    (0x0591, 0x05C7, 16.0),  # its cantillation marks and points, which most text leaves out
     (0x0600, 0x06FF, 8.5),   # Arabic
+    (0x0610, 0x061A, 16.0), (0x064B, 0x065F, 16.0),  # its marks, likewise
     (0x0700, 0x0DFF, 17.0),
     (0x0E00, 0x0E7F, 8.0),   # Thai
     (0x0E80, 0x1FFF, 17.0),
@@ -180,6 +187,8 @@ def main():
         for lo, hi, c in CLASS_COSTS:
             if lo <= cp <= hi:
                 bits = c
+        if unicodedata.category(chr(cp)) == "Cn" and not 0x3400 <= cp <= 0x9FFF:
+            bits = UNASSIGNED  # no text holds them
         if 0x3400 <= cp <= 0x9FFF and cp in cost:
             bits = cost[cp]
         if HANGUL_START <= cp < HANGUL_END:
