@@ -8,11 +8,16 @@ with a character beyond ASCII, are encoded into each candidate encoding; an answ
 when decoding the snippet's bytes with it gives the snippet back (so GBK and GB18030 are both
 right for text both encode alike).
 
-    python3 bench/compare_detect.py build/morvane [SNIPPETS_PER_CASE]
+    python3 bench/compare_detect.py build/morvane [SNIPPETS_PER_CASE] [--misses] [--synthetic]
+
+--misses lists each wrong answer of morvane's: the encoding, the answer and the snippet.
+--synthetic takes the snippets from text made of the training data (rime-essay's words) in
+place of the catalogues: the text to weigh a change of the detection on while making it.
 """
 
 import codecs
 import glob
+import itertools
 import gettext
 import os
 import random
@@ -51,6 +56,41 @@ def catalogue_texts(languages):
     return texts
 
 
+def synthetic_texts(languages, rng):
+    """Texts made from the training data alone, to weigh changes of the detection without
+    touching the held-out catalogues: rime-essay's words drawn by frequency (through OpenCC's
+    t2s for Simplified, t2tw for Traditional), with Chinese punctuation and ASCII words (names,
+    options, format directives) between them, as in program messages."""
+    words, weights = [], []
+    with open("/usr/share/rime-data/essay.txt", encoding="utf-8") as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) >= 2 and parts[1].isdigit():
+                words.append(parts[0])
+                weights.append(int(parts[1]))
+    ascii_words = ["%s", "%d", "file", "GNOME", "--help", "URL", "(%s)", "ID", "XML", "RGB",
+                   "IPv6", "git", "PNG", "-u", "[options]", "<name>", "2.0", "HTTP", "Ctrl+C"]
+    cumulative = list(itertools.accumulate(weights))
+    lines = []
+    for _ in range(4000):
+        parts = []
+        for _ in range(rng.randrange(3, 30)):
+            r = rng.random()
+            if r < 0.12:
+                parts.append(" " + rng.choice(ascii_words) + " ")
+            elif r < 0.22:
+                parts.append(rng.choice("，，，。、：；！？（）「」"))
+            else:
+                parts.append(rng.choices(words, cum_weights=cumulative)[0])
+        lines.append("".join(parts).strip())
+    config = "t2s" if "zh_CN" in languages else "t2tw"
+    out = subprocess.run(["opencc", "-c", config + ".json"], input="\n".join(lines),
+                         capture_output=True, text=True, check=True).stdout
+    if config == "t2s":  # Simplified text writes its own punctuation
+        out = out.replace("「", "“").replace("」", "”")
+    return out.split("\n")
+
+
 def snippets(texts, length, count, rng):
     long_enough = [t for t in texts if len(t) >= length]
     out = []
@@ -67,12 +107,16 @@ def snippets(texts, length, count, rng):
 
 def right(answer, data, text):
     name = PY_CODEC.get(answer.upper(), answer.lower())
-    if not name:
-        return False
     try:
-        return codecs.decode(data, name) == text
+        if name and codecs.decode(data, name) == text:
+            return True
     except (LookupError, UnicodeDecodeError):
-        return False
+        pass
+    # The answer is an iconv name, and glibc's pages are not always Python's: glibc's BIG5
+    # holds ETEN's extensions (F9D6..F9FE: 碁, 裏, ...), Python's does not. Ask iconv itself.
+    out = subprocess.run(["iconv", "-f", answer, "-t", "UTF-8"], input=data,
+                         capture_output=True)
+    return out.returncode == 0 and out.stdout == text.encode("utf-8")
 
 
 def answers(command, paths):
@@ -89,10 +133,13 @@ def answers(command, paths):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = [a for a in sys.argv[1:] if a not in ("--misses", "--synthetic")]
+    show_misses = "--misses" in sys.argv[1:]
+    synthetic = "--synthetic" in sys.argv[1:]
+    if not args:
         sys.exit(__doc__)
-    morvane = os.path.abspath(sys.argv[1])
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
+    morvane = os.path.abspath(args[0])
+    count = int(args[1]) if len(args) > 1 else 1000
     uchardet = shutil.which("uchardet")
     rng = random.Random(20261213)
     work = tempfile.mkdtemp(prefix="morvane-detect-")
@@ -100,7 +147,7 @@ def main():
         print("%-11s %4s %7s %9s %9s" % ("encoding", "len", "cases", "morvane", "uchardet"))
         totals = {}
         for languages, encodings in CASES:
-            texts = catalogue_texts(languages)
+            texts = synthetic_texts(languages, rng) if synthetic else catalogue_texts(languages)
             for length in LENGTHS:
                 cut = snippets(texts, length, count * 4, rng)
                 for encoding in encodings:
@@ -142,6 +189,10 @@ def main():
                     print("%-11s %4d %7d %8.1f%% %8.1f%%" % (encoding, length, len(cases),
                                                             100.0 * m / len(cases),
                                                             100.0 * u / len(cases) if uchardet else 0))
+                    if show_misses:
+                        for p, (s, d) in zip(paths, cases):
+                            if not right(ours.get(p, ""), d, s):
+                                print("  miss: %s taken for %s: %r" % (encoding, ours.get(p, "?"), s))
                     for p in paths:
                         os.unlink(p)
         print()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Every candidate encoding decodes the bytes; one that fails is out. Each valid decoding is
 // charged the cost of its characters (-log2 of how common each is, from rime-essay's Chinese
-// words, with set costs for other scripts) plus a small prior per encoding; the cheapest is the
+// words, as Simplified text for the GB pages, Traditional for the BIG5 pages, either for
+// Unicode; set costs for other scripts) plus a small prior per encoding; the cheapest is the
 // likeliest, and 2^-cost gives the shares. libuchardet names the single-byte pages, which then
 // compete on the same costs.
 #include "engine/detect/encoding_detect.h"
@@ -25,14 +26,55 @@ namespace {
 constexpr std::uint8_t kCosts[] = {
 #include "engine/detect/data/detect_costs.inc"
 };
+// The ideographs' costs in text of one script, from kScriptStart up to kLowEnd.
+constexpr std::uint8_t kSimplifiedCosts[] = {
+#include "engine/detect/data/detect_costs_simplified.inc"
+};
+constexpr std::uint8_t kTraditionalCosts[] = {
+#include "engine/detect/data/detect_costs_traditional.inc"
+};
+constexpr std::uint32_t kScriptStart = 0x3400;
 constexpr std::uint32_t kLowEnd = 0xA000;
+static_assert(sizeof(kSimplifiedCosts) == kLowEnd - kScriptStart);
+static_assert(sizeof(kTraditionalCosts) == kLowEnd - kScriptStart);
 constexpr std::uint32_t kHangulStart = 0xAC00;
 constexpr std::uint32_t kHangulEnd = 0xD7A4;
 constexpr std::uint32_t kHighStart = 0xF900;
 static_assert(sizeof(kCosts) == kLowEnd + (kHangulEnd - kHangulStart) + (0x10000 - kHighStart));
 
+// What text a decoding would be: the GB pages write Simplified Chinese, the BIG5 pages
+// Traditional, and the other encodings anything.
+// Korean text (EUC-KR) writes Hangul, and ideographs (Hanja) only now and then.
+enum class TextKind : std::uint8_t { Any, Simplified, Traditional, Korean };
+
+// Kana, Greek and Cyrillic letters: the Chinese pages hold them for the odd quotation, and
+// Chinese text uses them far less than text at large, where their set costs come from.
+// Bytes of one Chinese page read in the other often give them.
+constexpr unsigned kForeignInChinese = 2 * 4; // half bits
+constexpr unsigned kHanjaInKorean = kForeignInChinese;
+
+// Korean writes a space between words, which are seldom longer than five syllables: a longer
+// unbroken run of Hangul is what Chinese bytes read as UTF-16 or EUC-KR give. Each syllable
+// past the fifth costs more.
+constexpr unsigned kLongestKoreanWord = 5;
+constexpr unsigned kPastLongestKoreanWord = 2 * 4; // half bits
+
+bool IsForeignInChinese(std::uint32_t c) {
+    return (c >= 0x0370 && c < 0x0530) || (c >= 0x3040 && c < 0x3100);
+}
+
 // Cost of one character, in half bits.
-unsigned CharacterCost(std::uint32_t c) {
+unsigned CharacterCost(std::uint32_t c, TextKind kind = TextKind::Any) {
+    if (kind == TextKind::Korean) {
+        if ((c >= kScriptStart && c < kLowEnd) || (c >= kHighStart && c < 0xFB00))
+            return kHanjaInKorean + CharacterCost(c);
+    } else if (kind != TextKind::Any) {
+        if (c >= kScriptStart && c < kLowEnd)
+            return (kind == TextKind::Simplified ? kSimplifiedCosts
+                                                 : kTraditionalCosts)[c - kScriptStart];
+        if (IsForeignInChinese(c))
+            return kForeignInChinese + kCosts[c];
+    }
     if (c < kLowEnd)
         return kCosts[c];
     if (c >= kHangulStart && c < kHangulEnd)
@@ -49,13 +91,19 @@ unsigned CharacterCost(std::uint32_t c) {
 struct Candidate {
     const char* name;
     unsigned prior; // half bits
+    TextKind kind = TextKind::Any;
 };
 
 // The multi-byte pages, Chinese first. GB18030 and BIG5-HKSCS decode everything GBK and BIG5
 // do, mostly alike, so their priors keep them behind unless only they are valid.
 constexpr Candidate kLegacy[] = {
-    {"GBK", 0},       {"BIG5", 2},   {"GB18030", 12}, {"BIG5-HKSCS", 12},
-    {"SHIFT_JIS", 6}, {"EUC-JP", 7}, {"EUC-KR", 10},
+    {"GBK", 0, TextKind::Simplified},
+    {"BIG5", 2, TextKind::Traditional},
+    {"GB18030", 12, TextKind::Simplified},
+    {"BIG5-HKSCS", 12, TextKind::Traditional},
+    {"SHIFT_JIS", 6},
+    {"EUC-JP", 7},
+    {"EUC-KR", 10, TextKind::Korean},
 };
 constexpr unsigned kUtf16Prior = 4;
 constexpr unsigned kSingleBytePrior = 8;
@@ -182,10 +230,16 @@ std::optional<std::vector<std::uint32_t>> DecodeIconv(std::string_view bytes, co
     return out;
 }
 
-unsigned TotalCost(const std::vector<std::uint32_t>& text) {
+unsigned TotalCost(const std::vector<std::uint32_t>& text, TextKind kind = TextKind::Any) {
     unsigned total = 0;
-    for (const std::uint32_t c : text)
-        total += CharacterCost(c);
+    unsigned hangulRun = 0;
+    for (const std::uint32_t c : text) {
+        total += CharacterCost(c, kind);
+        const bool hangul = c >= kHangulStart && c < kHangulEnd;
+        hangulRun = hangul ? hangulRun + 1 : 0;
+        if (hangulRun > kLongestKoreanWord)
+            total += kPastLongestKoreanWord;
+    }
     return total;
 }
 
@@ -316,7 +370,7 @@ std::vector<EncodingGuess> Detect(std::string_view bytes, bool complete, bool si
     if (!ascii) {
         for (const Candidate& c : kLegacy)
             if (const auto text = DecodeIconv(bytes, c.name, complete))
-                scored.push_back({c.name, c.prior + TotalCost(*text)});
+                scored.push_back({c.name, c.prior + TotalCost(*text, c.kind)});
         // The single-byte pages (and any other encoding libuchardet knows) compete on the
         // same costs; libuchardet picks which one.
         const std::string other = singleBytePages ? UchardetName(bytes) : std::string();

@@ -119,6 +119,31 @@ TEST(DetectEncoding, SingleBytePagesDecodeBackToTheText) {
     }
 }
 
+// Short texts that another encoding reads validly and cheaply enough to be taken for it:
+// Traditional text in BIG5 read as GBK's or EUC-JP's kana, Simplified text in GBK read as
+// UTF-16's Hangul or as UTF-8 letters that text hardly uses.
+TEST(DetectEncoding, NamesShortSnippetsRight) {
+    const struct {
+        const char* text;
+        const char* encoding;
+    } cases[] = {
+        {"不支援 --all", "BIG5"},        // GBK: ぃゃ创
+        {"顯示 --help", "BIG5"},         // GBK: 暖ボ
+        {"用 -v 參數", "BIG5"},          // GBK: ノ
+        {"read 失敗: %s", "BIG5"},       // EUC-JP: オ
+        {"复制粘贴剪切撤销", "GBK"},     // UTF-16BE: eight Hangul syllables
+        {"隐藏工具栏按钮", "GBK"},       // UTF-16BE
+        {"显示状态栏", "GBK"},           // UTF-16LE
+        {"see <前缀> and --all", "GBK"}, // UTF-8: an unassigned Hebrew code point
+        {"值: x=%s y=%d (z=%s)", "GBK"}, // UTF-8: a Hebrew point
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = As(c.text, c.encoding);
+        ASSERT_FALSE(bytes.empty()) << c.text;
+        EXPECT_EQ(DetectEncoding(bytes).front().name, c.encoding) << c.text;
+    }
+}
+
 TEST(DetectEncoding, ShortTextKeepsSeveralCandidates) {
     // 你 in GBK is two bytes that BIG5 and others read too: no candidate is sure.
     const std::vector<EncodingGuess> guesses = DetectEncoding(As("你", "GBK"));
