@@ -296,7 +296,8 @@ PYBIND11_MODULE(morvane, m) {
           "first broken sequence or character the destination lacks instead of writing U+FFFD "
           "or '?'.");
     m.def("detect", &Detect, py::arg("data"),
-          "The encoding the bytes are most likely in (UTF-8, UTF-16LE, ..., GBK, BIG5), or None.");
+          "The encoding the bytes are most likely in, by its iconv name (UTF-8, UTF-16LE, GBK, "
+          "GB18030, BIG5, BIG5-HKSCS, ...); UTF-8 for ASCII.");
     m.def("conversions", &morvane::ConversionNames, "The names convert() takes.");
 
     py::class_<PyConverter>(m, "Converter",

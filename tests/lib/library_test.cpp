@@ -262,8 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "abc",
                                "UTF-8"},
                     DetectCase{"Utf16LeBom",
-                               "\xFF\xFE"
-                               "a\0",
+                               std::string("\xFF\xFE"
+                                           "a\0",
+                                           4),
                                "UTF-16LE"},
                     DetectCase{"Utf16BeBom", "\xFE\xFF\0a", "UTF-16BE"},
                     DetectCase{"Utf32LeBom", std::string("\xFF\xFE\0\0a\0\0\0", 8), "UTF-32LE"},
@@ -271,7 +272,15 @@ INSTANTIATE_TEST_SUITE_P(
                     DetectCase{"Ascii", "plain text", "UTF-8"},
                     DetectCase{"Gbk", Repeat(kHanziGbk + kHairGbk + "\xA3\xAC", 20), "GBK"},
                     DetectCase{"Big5", Repeat(kHanziTradBig5 + kHairTradBig5, 20), "BIG5"},
-                    DetectCase{"Neither", "\x80\xFF\x80\xFF", ""}),
+                    // Four characters whose bytes GBK reads too, as kana: bytes that merely decode
+                    // are not yet the text.
+                    DetectCase{"Big5Short", "\xA4\xA3\xA4\xA9\xB5\xFB\xBD\xD7", "BIG5"},
+                    DetectCase{"Big5ShortOther", "\xA4\xA3\xB0\xB2\xC3\xE3\xA6\xE2", "BIG5"},
+                    // Six characters of UTF-16LE without a mark.
+                    DetectCase{"Utf16LeNoMark",
+                               std::string("\x80\x7B\x53\x4F\x2D\x4E\x87\x65\x87\x65\x57\x5B", 12),
+                               "UTF-16LE"},
+                    DetectCase{"Empty", "", "UTF-8"}),
     [](const testing::TestParamInfo<DetectCase>& info) { return info.param.name; });
 
 } // namespace

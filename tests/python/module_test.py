@@ -142,7 +142,9 @@ class Detection(unittest.TestCase):
         cases = [("\ufeffabc".encode(), "UTF-8"), ("汉字".encode("utf-16"), "UTF-16LE"),
                  (SAMPLE.encode(), "UTF-8"), (b"plain", "UTF-8"),
                  ("汉字头发，简体中文。".encode("gbk") * 10, "GBK"),
-                 ("漢字頭髮，繁體中文。".encode("big5") * 10, "BIG5"), (b"\x80\xff\x80\xff", None)]
+                 ("漢字頭髮，繁體中文。".encode("big5") * 10, "BIG5"),
+                 ("不予評論".encode("big5"), "BIG5"),
+                 ("简体中文文字".encode("utf-16-le"), "UTF-16LE"), (b"", "UTF-8")]
         for data, expected in cases:
             with self.subTest(data=data[:12]):
                 self.assertEqual(morvane.detect(data), expected)

@@ -108,9 +108,11 @@ MORVANE_API std::string Convert(std::string_view text, const Options& options,
 // The names Options::chinese takes.
 MORVANE_API std::vector<std::string> ConversionNames();
 
-// The encoding the bytes are most likely in: "UTF-8", "UTF-16LE"/"UTF-16BE"/"UTF-32LE"/
-// "UTF-32BE" by their byte order mark, "GBK" or "BIG5"; "" when none fits. Looks at the first
-// 256 KiB at most.
+// The encoding the bytes are most likely in, by its iconv name: "UTF-8" (also for text of
+// ASCII alone), "UTF-16LE"/"UTF-16BE" (with or without a byte order mark), "UTF-32LE"/
+// "UTF-32BE" by their mark, "GBK", "GB18030", "BIG5", "BIG5-HKSCS", and for other text
+// "SHIFT_JIS", "EUC-JP", "EUC-KR" or a single-byte page. Right for nearly every snippet of
+// eight Chinese characters or more. Looks at the first 64 KiB at most.
 MORVANE_API std::string Detect(std::string_view data);
 
 // The library's version, "major.minor.patch".
