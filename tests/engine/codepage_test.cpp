@@ -148,6 +148,11 @@ const ConversionCase kMarkConversions[] = {
     {"Utf8OnlyTheFirstMarkIsDropped", 65001, 65001, "ef bb bf ef bb bf 41", "ef bb bf 41"},
     {"Utf8MarkInsideTextIsKept", 65001, 936, "41 ef bb bf", "41 3f"},
     {"Utf8CutMarkIsNoMark", 65001, 936, "ef bb 41", "3f 3f 41"},
+    // So are the marks of UTF-16 and UTF-32 with their byte order named.
+    {"Utf16BeMarkDroppedBeforeGbk", 1201, 936, "fe ff 00 41", "41"},
+    {"Utf16LeMarkDroppedBeforeGbk", 1200, 936, "ff fe 41 00", "41"},
+    {"Utf32LeMarkDroppedBeforeGbk", 12000, 936, "ff fe 00 00 41 00 00 00", "41"},
+    {"Utf16BeMarkInsideTextIsKept", 1201, 936, "00 41 fe ff", "41 3f"},
 };
 
 class MarkConversion : public testing::TestWithParam<ConversionCase> {};

@@ -294,11 +294,11 @@ const Utf16Case kUtf16Cases[] = {
      MarkDecoded(CodePages(1200, 950)),
      Utf16("a这\n一这", 1200, false),
      {"unencodable 2 1:2 U+8FD9", "unencodable 8 2:2 U+8FD9"}},
-    // A big-endian mark is not decoded first: it is a character of its own, which BIG5 lacks.
+    // A big-endian mark is not decoded first, but the decoder drops it as the mark it is.
     {"CodePagesBeMark",
      MarkDecoded(CodePages(1201, 950)),
      Utf16("a这\n一这", 1201, true),
-     {"unencodable 0 1:1 U+FEFF", "unencodable 4 1:2 U+8FD9", "unencodable 10 2:2 U+8FD9"}},
+     {"unencodable 4 1:2 U+8FD9", "unencodable 10 2:2 U+8FD9"}},
     {"CodePagesBe",
      MarkDecoded(CodePages(1201, 950)),
      Utf16("a这\n一这", 1201, false),
