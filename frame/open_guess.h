@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// A quick guess whether a file's bytes are GBK or BIG5 text, for `morvane --open` to pick the
-// view that fits. Two-byte text valid in both is told apart by where its characters fall.
+// Whether a file's bytes are GBK (or GB18030) or BIG5 (or BIG5-HKSCS) text, for
+// `morvane --open` to pick the view that fits.
 #pragma once
 
 #include "engine/bytes.h"

@@ -596,6 +596,8 @@ void TestReview::guessTellsGbkFromBig5_data() {
     add("big5", Big5("中文的繁體字，我們說話。\r\n"), FileEncodingGuess::kBig5);
     add("big5 short", Big5("中文"), FileEncodingGuess::kBig5);
     add("gbk short", Gbk("中文"), FileEncodingGuess::kGbk);
+    // ā lies in a row that GBK gives to letters and BIG5 to its commonest characters.
+    add("gbk with pinyin", Gbk("酰胺\n软件ā\n"), FileEncodingGuess::kGbk);
     add("utf-8", "中文", FileEncodingGuess::kOther);
     add("cut", Gbk("中文").substr(0, 3), FileEncodingGuess::kOther);
 }
