@@ -31,18 +31,6 @@ bool IsNumber(const std::string& text) {
     return true;
 }
 
-int UnitSizeOf(const std::string& upperName) {
-    if (upperName.find("32") != std::string::npos &&
-        (upperName.find("UTF") == 0 || upperName.find("UCS") == 0))
-        return 4;
-    if (upperName.find("UCS-4") == 0 || upperName == "WCHAR_T")
-        return 4;
-    if (upperName.find("UTF-16") == 0 || upperName.find("UTF16") == 0 ||
-        upperName.find("UCS-2") == 0 || upperName.find("UCS2") == 0)
-        return 2;
-    return 1;
-}
-
 } // namespace
 
 bool FindCliEncoding(const std::string& name, CliEncoding& encoding) {
@@ -58,7 +46,7 @@ bool FindCliEncoding(const std::string& name, CliEncoding& encoding) {
     encoding.iconvName = upper;
     encoding.utf8 = upper == "UTF-8" || upper == "UTF8";
     if (encoding.unitSize == 0)
-        encoding.unitSize = UnitSizeOf(upper);
+        encoding.unitSize = CodeUnitSize(upper);
     if (encoding.utf8)
         return true;
     const iconv_t there = iconv_open(upper.c_str(), "UTF-8");

@@ -135,10 +135,7 @@ class DecodedSourceStage : public Stage {
     void CountLosses(LossReport* report, std::uint64_t startOffset) override {
         report_ = report;
         decode_->CountLosses(report, startOffset);
-        if (report != nullptr)
-            steps_->CountLosses(&stepLosses_, 0);
-        else
-            steps_->CountLosses(nullptr, 0);
+        steps_->CountLosses(report != nullptr ? &stepLosses_ : nullptr, 0);
     }
 
   private:

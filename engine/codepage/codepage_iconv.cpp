@@ -86,14 +86,6 @@ bool Encode(const std::wstring& unicode, const CodePageName& page, std::string& 
     return true;
 }
 
-// The Unicode encodings, where U+FEFF at the start of a text is its byte order mark, not a
-// character of it (UTF-16 and UTF-32 by their byte order: iconv drops the mark only where the
-// name leaves the order open).
-bool IsUnicodePage(int codePage) {
-    return codePage == kCodePageUtf8 || codePage == 1200 || codePage == 1201 || codePage == 12000 ||
-           codePage == 12001;
-}
-
 } // namespace
 
 IconvHandle::~IconvHandle() {
@@ -132,7 +124,11 @@ bool DecodeLoadedTextWithIconv(Bytes& buffer, int codePage) {
 
 IconvDecoder::IconvDecoder(const CodePageName& page)
     : handle_("WCHAR_T", page.iconvName), name_(page.iconvName), unitSize_(page.unitSize),
-      byteByByte_(page.oneCharacterPerByte), dropMark_(IsUnicodePage(page.codePage)) {}
+      byteByByte_(page.oneCharacterPerByte),
+      // In UTF-8, and in UTF-16 and UTF-32 (the pages of wide code units) with their byte order
+      // named, U+FEFF opening a text is its byte order mark, not a character of it; iconv drops
+      // it only where the name leaves the order open.
+      dropMark_(page.codePage == kCodePageUtf8 || page.unitSize > 1) {}
 
 std::size_t IconvDecoder::Decode(std::string_view bytes, bool last, std::wstring& unicode,
                                  LossTarget losses) {

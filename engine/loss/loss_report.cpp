@@ -110,18 +110,16 @@ struct LossPositions::State {
     }
 };
 
-namespace {
-
-// The code unit of an encoding by its name: a broken sequence is skipped by one unit.
-int CodeUnitSize(const std::string& name) {
-    if (name.find("32") != std::string::npos || name.find("UCS-4") != std::string::npos)
+int CodeUnitSize(std::string_view name) {
+    const bool unicode = name.starts_with("UTF") || name.starts_with("UCS");
+    if ((unicode && name.find("32") != std::string_view::npos) || name.starts_with("UCS-4") ||
+        name == "WCHAR_T")
         return 4;
-    if (name.find("16") != std::string::npos || name.find("UCS-2") != std::string::npos)
+    if (name.starts_with("UTF-16") || name.starts_with("UTF16") || name.starts_with("UCS-2") ||
+        name.starts_with("UCS2"))
         return 2;
     return 1;
 }
-
-} // namespace
 
 LossPositions::LossPositions(LossReport& report, const char* encoding) : state_(new State) {
     // Steps count as they go, a decoder's broken sequences before an encoder's characters.

@@ -71,6 +71,11 @@ class LossReport {
     std::vector<Loss> kept_;
 };
 
+// The code unit of an encoding by its iconv name in capitals: 4 for UTF-32 and UCS-4, 2 for
+// UTF-16 and UCS-2, else 1. A broken sequence is skipped by one unit, so that the rest of a
+// wide text stays aligned.
+int CodeUnitSize(std::string_view iconvName);
+
 // Finds the line and column of kept losses from the source's bytes, given from the start in
 // pieces of any size; encoding is the source's iconv name. Only needed when something was lost.
 class LossPositions {
