@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Unicode conversions (s2t, tw2sp, ...) on any bytes, with and without phrases and user
 // pairs: the output is valid UTF-8; the text pushed in pieces, cut anywhere or in small steps,
-// gives the output of the whole; with no conversion, valid UTF-8 passes unchanged; and the work
+// gives the output of the whole, as does the plain walk that asks the dictionaries at every
+// place instead of mapping quietly; with no conversion, valid UTF-8 passes unchanged; and the work
 // stays linear: eight times the text takes no more than a bounded multiple of eight times the
 // time, small pieces no more than a bounded multiple of the whole, and user pairs with long
 // keys no more than a bounded multiple of the conversion without them.
@@ -27,10 +28,11 @@ using namespace morvane;
 namespace {
 
 std::unique_ptr<ScriptConverter> MakeNew(const std::string& name, bool phrases,
-                                         const std::string& pairs) {
+                                         const std::string& pairs, bool quiet = true) {
     ScriptOptions options;
     options.phrases = phrases;
     options.userPairs = pairs;
+    options.mapQuietly = quiet;
     std::unique_ptr<ScriptConverter> converter = ScriptConverter::Make(name, options);
     if (!converter)
         fuzz::Violated("a listed conversion cannot be made");
@@ -41,15 +43,16 @@ std::unique_ptr<ScriptConverter> MakeNew(const std::string& name, bool phrases,
 // for the next input that asks for the same, as mutations of the text alone do; and one
 // converter serves every check, since after its last piece it starts afresh (as repeated use
 // of Convert needs).
-ScriptConverter& Make(const std::string& name, bool phrases, const std::string& pairs) {
-    static std::string lastKey;
-    static std::unique_ptr<ScriptConverter> last;
+ScriptConverter& Make(const std::string& name, bool phrases, const std::string& pairs,
+                      bool quiet = true) {
+    static std::string lastKey[2];
+    static std::unique_ptr<ScriptConverter> last[2];
     std::string key = name + '\0' + (phrases ? '1' : '0') + pairs;
-    if (!last || key != lastKey) {
-        last = MakeNew(name, phrases, pairs);
-        lastKey = std::move(key);
+    if (!last[quiet] || key != lastKey[quiet]) {
+        last[quiet] = MakeNew(name, phrases, pairs, quiet);
+        lastKey[quiet] = std::move(key);
     }
-    return *last;
+    return *last[quiet];
 }
 
 // The same conversion without user pairs, kept for each name.
@@ -135,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzz::ExpectSame("cut in three against whole", out, whole);
     fuzz::ExpectSame("small pieces against whole", Pieces(*converter, text, step), whole);
     fuzz::ExpectSame("whole again", converter->Convert(text), whole);
+    fuzz::ExpectSame("the plain walk against mapping quietly",
+                     Make(name, phrases, pairs, false).Convert(text), whole);
 
     if (!timed || text.empty())
         return 0;

@@ -19,6 +19,7 @@
 #include "engine/loss/loss_report.h"
 #include "engine/platform/prefault.h"
 #include "engine/streaming/side_thread.h"
+#include "engine/unicode/quiet_map.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/utf8.h"
 
@@ -163,6 +164,10 @@ struct ScriptConverter::Stage {
     std::vector<std::uint64_t> pairTable;
     std::string candidates;
     bool copyOnly = false; // no dictionary: the text is only checked and repaired
+    // Where no later step needs this one's segments, text that no key beyond its characters'
+    // mapping may start in is mapped character by character (shared with the twin).
+    bool quietAllowed = false;
+    std::shared_ptr<const QuietMap> quiet;
 
     // Streaming state: the input not yet converted and the boundaries ahead in it, as offsets
     // into the whole input of this stage; the output so far.
@@ -368,6 +373,24 @@ struct ScriptConverter::Stage {
             pairTable.clear();
             candidates.clear();
         }
+        if (quietAllowed && identity == 0 && !asciiKeys)
+            quiet = MakeQuietMap();
+    }
+
+    std::shared_ptr<const QuietMap> MakeQuietMap() const {
+        auto map = std::make_shared<QuietMap>();
+        for (char32_t cp = 0; cp < 0x10000; ++cp) {
+            const std::uint32_t entry = bmp[cp];
+            if (entry & kSingle)
+                map->SetCharacter(cp, std::string_view(singles).substr(
+                                          entry & kOffsetMask, (entry >> kLengthShift) & 63));
+            else if (entry & kNoFilter)
+                map->Ask(cp);
+        }
+        for (const ScriptDictionary* dictionary : dictionaries)
+            for (const auto& [key, value] : dictionary->Entries())
+                map->AddKey(key, value);
+        return map;
     }
 
     // Where the first stage counts the broken sequences of the source (nullptr: nowhere).
@@ -422,7 +445,7 @@ struct ScriptConverter::Stage {
             return CopySpan(b, p, stop, end, output);
         // The output is written through a pointer; room is made before each write.
         std::size_t used = output.size();
-        output.resize(used + (stop - p) + 64);
+        output.resize(used + (stop - p) * 9 / 8 + 128);
         char* o = output.data() + used;
         char* oEnd = output.data() + output.size();
         const auto room = [&](std::size_t size) {
@@ -450,7 +473,27 @@ struct ScriptConverter::Stage {
         // one to read unless a match took it.
         std::size_t knownAt = end;
         char32_t knownCp = 0;
+        std::size_t askUntil = p; // the dictionaries decide every place before this
         while (p < stop) {
+            if (quiet && p >= askUntil) {
+                flush(p);
+                const unsigned char* const standing = b + p;
+                const unsigned char* at = standing;
+                do {
+                    room(static_cast<std::size_t>(b + stop - at) * 9 / 8 + 128);
+                    at = quiet->Map(at, b + stop, bEnd, o, oEnd);
+                } while (at < b + stop && oEnd - o < 64);
+                p = run = static_cast<std::size_t>(at - b);
+                if (p >= stop && hard)
+                    break; // the walk stands at a segment's or the text's end
+                // Where a key that is not quiet may start (or where the next call takes on),
+                // the dictionaries decide from the last place the walk is sure to stand on.
+                const unsigned char* const anchor = quiet->AnchorBefore(standing, at, bEnd);
+                o -= quiet->MappedSize(anchor, at);
+                askUntil = p + 1;
+                p = run = static_cast<std::size_t>(anchor - b);
+                continue;
+            }
             const unsigned c = b[p];
             if (c < 0x80 && !asciiKeys) {
                 ++p;
@@ -710,6 +753,14 @@ std::unique_ptr<ScriptConverter> ScriptConverter::Make(std::string_view name,
         first.identity <<= 1;
         for (std::size_t i = 1; i < converter->stages_.size(); ++i)
             converter->stages_[i]->bounded = true;
+    }
+    // A step's segments matter only to a later step with keys of two characters or more.
+    bool laterLongKeys = false;
+    for (std::size_t i = converter->stages_.size(); i-- > 0;) {
+        Stage& stage = *converter->stages_[i];
+        stage.quietAllowed = options.mapQuietly && !laterLongKeys;
+        for (const ScriptDictionary* dictionary : stage.dictionaries)
+            laterLongKeys = laterLongKeys || dictionary->HasLongKeys();
     }
     for (auto& stage : converter->stages_)
         stage->Prepare();

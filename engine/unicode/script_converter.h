@@ -22,6 +22,9 @@ struct ScriptOptions {
     // The user's pairs as "key<TAB>value<LF>" UTF-8 lines, the first of equal keys winning:
     // matched before the shipped dictionaries, each replacement a segment of its own.
     std::string userPairs;
+    // false: the dictionaries decide at every place, as in the plain walk (which the quiet
+    // mapping is tested against); the output is the same.
+    bool mapQuietly = true;
 };
 
 // The names of the conversions, in the order they are listed.

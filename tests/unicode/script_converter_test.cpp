@@ -234,6 +234,62 @@ TEST(ScriptConverter, LargePiecesGiveWhatTheirLinesGive) {
                 Convert("", text.substr(0, feed)) + Convert("", text.substr(feed)));
 }
 
+// Most of a text is mapped character by character, the dictionaries asked only near places where
+// a key that changes more than its characters may start. Random texts dense in overlapping
+// phrases (pieces of real sentences, both scripts), with emoji, ASCII, broken sequences and
+// user pairs, must come out as the plain walk gives them, whole and in pieces.
+TEST(ScriptConverter, MappingQuietlyGivesThePlainWalksAnswer) {
+    const std::string sentences = std::string(kSimplified) + kTraditional +
+                                  "中华人民共和国联合国教科文组织的发展里面干部后来系统台风面条"
+                                  "我们在这里吃面包，他只有一只手表。头发发展着名的人士后天"
+                                  "電腦軟體裡面的記憶體、乾燥的頭髮、後來系統颱風麵條只有一隻";
+    std::vector<std::string> characters;
+    for (std::size_t at = 0; at < sentences.size(); at += 3)
+        characters.push_back(sentences.substr(at, 3));
+    const std::string extras[] = {"😀", "𠮷", "abc", " ", "\n", "\xE5\x8F", "\xFF", "é"};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    std::vector<std::string> texts;
+    for (int t = 0; t < 300; ++t) {
+        std::string text;
+        const std::uint32_t pieces = 1 + next(40);
+        for (std::uint32_t i = 0; i < pieces; ++i) {
+            if (next(8) == 0) {
+                text += extras[next(std::size(extras))];
+                continue;
+            }
+            // A run of the sentences, so that phrases and their overlaps come whole.
+            const std::size_t from = next(static_cast<std::uint32_t>(characters.size()));
+            for (std::size_t k = 0, n = 1 + next(8); k < n && from + k < characters.size(); ++k)
+                text += characters[from + k];
+        }
+        texts.push_back(text);
+    }
+    ScriptOptions withPairs;
+    withPairs.userPairs = "头发干\tX\n发\tY\n後來\t后来\n我们在\t我們在\n";
+    ScriptOptions noPhrases;
+    noPhrases.phrases = false;
+    for (ScriptOptions options : {ScriptOptions{}, withPairs, noPhrases}) {
+        ScriptOptions plain = options;
+        plain.mapQuietly = false;
+        for (const std::string& name : ScriptConversionNames()) {
+            // Each converter is used again for text after text, as the Python module uses it.
+            const auto quiet = ScriptConverter::Make(name, options);
+            const auto reference = ScriptConverter::Make(name, plain);
+            for (const std::string& text : texts) {
+                const std::string expected = reference->Convert(text);
+                ASSERT_EQ(quiet->Convert(text), expected) << name << " on " << Hex(text);
+                const std::size_t piece = 1 + next(12);
+                ASSERT_EQ(ConvertInPieces(*quiet, text, piece, piece), expected)
+                    << name << " in pieces of " << piece << " on " << Hex(text);
+            }
+        }
+    }
+}
+
 // A large piece is converted in two halves at once; the broken sequences of the second half are
 // counted at their offsets in the whole text, after those of the first, as in small pieces.
 TEST(ScriptConverter, LargePiecesCountBrokenSequencesWhereSmallPiecesDo) {
