@@ -2,6 +2,8 @@
 // The character map and the two filters of a quiet walk, made once per conversion step.
 #include "engine/unicode/quiet_map.h"
 
+#include <cstring>
+
 #include "engine/platform/prefault.h"
 #include "engine/unicode/utf8.h"
 
@@ -23,8 +25,10 @@ QuietMap::QuietMap() {
         map_[cp] = kCopy;
     for (char32_t cp = 0x800; cp < 0x10000; ++cp)
         map_[cp] = ThreeBytes(cp);
-    ReserveAtOnce(changing_, (std::size_t{1} << kChangingBits) / 64);
-    changing_.assign((std::size_t{1} << kChangingBits) / 64, 0);
+    ReserveAtOnce(starts_, (std::size_t{1} << kStartBits) / 32);
+    starts_.assign((std::size_t{1} << kStartBits) / 32, 0);
+    ReserveAtOnce(triples_, (std::size_t{1} << kTripleBits) / 64);
+    triples_.assign((std::size_t{1} << kTripleBits) / 64, 0);
     ReserveAtOnce(joined_, (std::size_t{1} << kJoinedBits) / 64);
     joined_.assign((std::size_t{1} << kJoinedBits) / 64, 0);
 }
@@ -47,77 +51,86 @@ void QuietMap::SetCharacter(char32_t cp, std::string_view becomes) {
     }
 }
 
-bool QuietMap::IsQuiet(std::string_view key, std::string_view value) const {
-    const auto* k = reinterpret_cast<const unsigned char*>(key.data());
-    const auto* kEnd = k + key.size();
-    std::string_view rest = value;
-    while (k < kEnd) {
-        char32_t cp = 0;
-        const int length = utf8::Decode(k, kEnd, cp);
-        if (length < 0 || cp >= 0x10000)
-            return false; // not mapped here: the dictionaries decide
-        const std::uint32_t entry = map_[cp] & ~kMayChange;
-        std::string_view becomes;
-        char three[3];
-        if (entry == kCopy) {
-            becomes = {reinterpret_cast<const char*>(k), static_cast<std::size_t>(length)};
-        } else if (entry & kOther) {
-            becomes = Other(entry);
-        } else if ((entry & kFlags) == 0) {
-            three[0] = static_cast<char>(entry);
-            three[1] = static_cast<char>(entry >> 8);
-            three[2] = static_cast<char>(entry >> 16);
-            becomes = {three, 3};
-        } else {
+bool QuietMap::MapsTo(char32_t cp, const unsigned char* at, int length, const unsigned char*& value,
+                      const unsigned char* valueEnd) const {
+    if (cp >= 0x10000)
+        return false; // not mapped here: the dictionaries decide
+    const std::uint32_t entry = map_[cp] & ~kMayChange;
+    if ((entry & kFlags) == 0) {
+        if (valueEnd - value < 3 || value[0] != (entry & 0xFF) ||
+            value[1] != ((entry >> 8) & 0xFF) || value[2] != ((entry >> 16) & 0xFF))
             return false;
-        }
-        if (rest.substr(0, becomes.size()) != becomes)
-            return false;
-        rest.remove_prefix(becomes.size());
-        k += length;
+        value += 3;
+        return true;
     }
-    return rest.empty();
+    if ((entry & kAsk) != 0)
+        return false;
+    const std::string_view becomes = Becomes(at, length, entry);
+    if (static_cast<std::size_t>(valueEnd - value) < becomes.size() ||
+        std::memcmp(value, becomes.data(), becomes.size()) != 0)
+        return false;
+    value += becomes.size();
+    return true;
 }
 
 void QuietMap::AddKey(std::string_view key, std::string_view value) {
     const auto* k = reinterpret_cast<const unsigned char*>(key.data());
     const auto* kEnd = k + key.size();
-    char32_t first = 0, before = 0;
+    const auto* v = reinterpret_cast<const unsigned char*>(value.data());
+    const auto* vEnd = v + value.size();
+    char32_t first = 0, second = 0, third = 0, before = 0;
+    bool quiet = true;
     int count = 0;
     while (k < kEnd) {
         char32_t cp = 0;
         const int length = utf8::Decode(k, kEnd, cp);
         if (length < 0)
             return; // no whole text holds it
-        if (count == 1 && !IsQuiet(key, value)) {
-            Set(changing_, Slot(first, cp, kChangingBits));
-            if (first < 0x10000 && map_[first] != kAsk)
-                map_[first] |= kMayChange;
-        }
         if (count == 0)
             first = cp;
         else
             Set(joined_, Slot(before, cp, kJoinedBits));
+        if (count == 1)
+            second = cp;
+        if (count == 2)
+            third = cp;
+        quiet = quiet && MapsTo(cp, k, length, v, vEnd);
         before = cp;
         ++count;
         k += length;
     }
+    if (count < 2 || (quiet && v == vEnd))
+        return;
+    const std::size_t slot = Slot(first, second, kStartBits);
+    starts_[slot >> 5] |= std::uint64_t{count == 2 ? kTwo : kLonger} << ((slot & 31) * 2);
+    if (count > 2)
+        Set(triples_, Slot(first, second, third, kTripleBits));
+    if (first < 0x10000 && map_[first] != kAsk)
+        map_[first] |= kMayChange;
 }
 
 const unsigned char* QuietMap::AnchorBefore(const unsigned char* standing, const unsigned char* at,
                                             const unsigned char* end) const {
     const unsigned char* x = at;
-    while (x > standing && x < end) {
-        char32_t after = 0, before = 0;
-        if (utf8::Decode(x, end, after) < 0)
-            return x; // no key holds a broken sequence
-        const unsigned char* y = x - 1;
-        while (y > standing && (*y & 0xC0) == 0x80)
-            --y;
-        utf8::Decode(y, end, before);
+    if (x <= standing || x >= end)
+        return x;
+    char32_t after = 0;
+    if (utf8::Decode(x, end, after) < 0)
+        return x; // no key holds a broken sequence
+    while (x > standing) {
+        // The characters before at were mapped: whole, and three bytes long but for a few.
+        const unsigned char* y = x - 3;
+        if (y < standing || (*y & 0xF0) != 0xE0) {
+            y = x - 1;
+            while (y > standing && (*y & 0xC0) == 0x80)
+                --y;
+        }
+        char32_t before = 0;
+        utf8::Decode(y, x, before);
         if (!Joined(before, after))
             return x;
         x = y;
+        after = before;
     }
     return x;
 }

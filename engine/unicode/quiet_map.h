@@ -6,6 +6,7 @@
 // walk is sure to stand on: an anchor, between two characters that no key holds side by side.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,10 +43,6 @@ class QuietMap {
     std::string_view Other(std::uint32_t entry) const {
         return {others_.data() + (entry & kOffsetMask), (entry >> kLengthShift) & 63};
     }
-    // Whether a key that is not quiet may start with these two characters.
-    bool MayChange(char32_t first, char32_t second) const {
-        return Test(changing_, Slot(first, second, kChangingBits));
-    }
     // Whether some key may hold a right before b (never, when false).
     bool Joined(char32_t a, char32_t b) const { return Test(joined_, Slot(a, b, kJoinedBits)); }
 
@@ -66,10 +63,18 @@ class QuietMap {
   private:
     static constexpr int kLengthShift = 18;
     static constexpr std::uint32_t kOffsetMask = (1u << kLengthShift) - 1;
-    static constexpr int kChangingBits = 18;
+    static constexpr int kStartBits = 20;
+    static constexpr int kTripleBits = 19;
     static constexpr int kJoinedBits = 21;
+    // What a pair of characters may start: a key of two characters that is not quiet, or the
+    // first two of a longer one (whose third then decides), two bits a slot.
+    static constexpr unsigned kTwo = 1, kLonger = 2;
     static std::size_t Slot(char32_t a, char32_t b, int bits) {
         const std::uint64_t key = (std::uint64_t{a} << 21) | b;
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+    }
+    static std::size_t Slot(char32_t a, char32_t b, char32_t c, int bits) {
+        const std::uint64_t key = (std::uint64_t{a} << 42) | (std::uint64_t{b} << 21) | c;
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
     }
     static bool Test(const std::vector<std::uint64_t>& bits, std::size_t slot) {
@@ -84,12 +89,15 @@ class QuietMap {
             return Other(entry);
         return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(length)};
     }
-    // Whether value is what mapping each character of key gives.
-    bool IsQuiet(std::string_view key, std::string_view value) const;
+    // Whether the value at value goes on with what cp (at at, length bytes) becomes; if so,
+    // value moves past it.
+    bool MapsTo(char32_t cp, const unsigned char* at, int length, const unsigned char*& value,
+                const unsigned char* valueEnd) const;
 
     std::vector<std::uint32_t> map_; // by BMP code point
     std::string others_;
-    std::vector<std::uint64_t> changing_;
+    std::vector<std::uint64_t> starts_;  // kTwo and kLonger by Slot of a pair
+    std::vector<std::uint64_t> triples_; // the first three characters of the longer keys
     std::vector<std::uint64_t> joined_;
 };
 
@@ -102,14 +110,62 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
     const unsigned char* mayAt = nullptr;
     char* mayOut = nullptr;
     char32_t may = 0;
-    while (p < stop && outLimit - o >= 64) {
+    // The character two before, when it and the one after it start a longer such key: the
+    // third decides.
+    const unsigned char* longAt = nullptr;
+    char* longOut = nullptr;
+    char32_t longFirst = 0, longSecond = 0;
+    // A byte of input becomes at most one and a half of output but where a character becomes
+    // text of another length (kOther, which looks again): the room holds up to here.
+    const auto roomUpTo = [&] {
+        const std::ptrdiff_t room = outLimit - o - 64;
+        return room <= 0 ? p : std::min(stop, p + room * 2 / 3);
+    };
+    const unsigned char* upTo = roomUpTo();
+    // Read through locals: stores through o could otherwise be taken to change the tables.
+    const std::uint32_t* const map = map_.data();
+    const std::uint64_t* const starts = starts_.data();
+    const std::uint64_t* const triples = triples_.data();
+    // Whether a key that is not quiet starts at longAt or mayAt, as far as cp tells; the
+    // earlier place is where the dictionaries decide from.
+    const auto decides = [&](char32_t cp) __attribute__((always_inline))->const unsigned char* {
+        if (longAt != nullptr) {
+            const std::size_t slot = Slot(longFirst, longSecond, cp, kTripleBits);
+            if ((triples[slot >> 6] >> (slot & 63)) & 1) {
+                o = longOut;
+                return longAt;
+            }
+            longAt = nullptr;
+        }
+        if (mayAt != nullptr) {
+            const std::size_t slot = Slot(may, cp, kStartBits);
+            const unsigned start = (starts[slot >> 5] >> ((slot & 31) * 2)) & 3;
+            if ((start & kTwo) != 0) {
+                o = mayOut;
+                return mayAt;
+            }
+            if (start != 0) {
+                longAt = mayAt;
+                longOut = mayOut;
+                longFirst = may;
+                longSecond = cp;
+            }
+            mayAt = nullptr;
+        }
+        return nullptr;
+    };
+    while (p < upTo) {
         const unsigned c = *p;
         if (c < 0x80) { // no key starts with ASCII where this map is used
-            if (mayAt != nullptr && MayChange(may, c))
-                break;
-            mayAt = nullptr;
+            if ((mayAt != nullptr || longAt != nullptr)) {
+                if (const unsigned char* const at = decides(c)) {
+                    out = o;
+                    return at;
+                }
+            }
             std::uint64_t word;
-            if (stop - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
+            if (longAt == nullptr && stop - p >= 8 &&
+                (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
                 std::memcpy(o, &word, 8);
                 o += 8;
                 p += 8;
@@ -126,10 +182,13 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
             if (length < 0 || cp >= 0x10000)
                 break;
         }
-        if (mayAt != nullptr && MayChange(may, cp))
-            break;
-        std::uint32_t entry = map_[cp];
-        mayAt = nullptr;
+        if ((mayAt != nullptr || longAt != nullptr)) {
+            if (const unsigned char* const at = decides(cp)) {
+                out = o;
+                return at;
+            }
+        }
+        std::uint32_t entry = map[cp];
         if ((entry & kFlags) != 0) {
             if ((entry & kAsk) != 0)
                 break;
@@ -144,6 +203,7 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
                 std::memcpy(o, becomes.data(), becomes.size());
                 o += becomes.size();
                 p += length;
+                upTo = roomUpTo();
                 continue;
             }
         }
@@ -151,11 +211,18 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
         o += 3;
         p += length;
     }
-    // The dictionaries decide from the character that may start such a key (as also where the
-    // room ran out after it, so that the next call sees the pair again).
-    if (mayAt != nullptr && p < end) {
-        out = mayOut;
-        return mayAt;
+    // Stopped before a key that may start there is told apart (as also where the room ran out
+    // after it, so that the next call sees the characters again): the dictionaries decide from
+    // the earliest such place.
+    if (p < end) {
+        if (longAt != nullptr) {
+            out = longOut;
+            return longAt;
+        }
+        if (mayAt != nullptr) {
+            out = mayOut;
+            return mayAt;
+        }
     }
     out = o;
     return p;

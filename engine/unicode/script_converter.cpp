@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/loss/loss_report.h"
@@ -51,7 +52,7 @@ const ScriptDictionary* ShippedDictionary(std::string_view name) {
             continue;
         std::call_once(once[i], [i] {
             built[i] = std::make_unique<ScriptDictionary>(
-                std::string_view(kOpenCCDictionaries[i].text, kOpenCCDictionaries[i].size));
+                std::string_view(kOpenCCDictionaries[i].text, kOpenCCDictionaries[i].size), true);
         });
         return built[i].get();
     }
@@ -250,8 +251,9 @@ struct ScriptConverter::Stage {
             std::stable_sort(singlesOf[d].begin(), singlesOf[d].end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
         }
-        // Of equal keys the first line comes first and wins.
-        std::sort(longs.begin(), longs.end(), [](const Long& a, const Long& b) {
+        // Of equal keys the first line comes first and wins. The shipped dictionaries come in
+        // this order already, so that a group of one of them needs no sorting.
+        const auto before = [](const Long& a, const Long& b) {
             if (a.pair != b.pair)
                 return a.pair < b.pair;
             if (a.d != b.d)
@@ -259,7 +261,9 @@ struct ScriptConverter::Stage {
             if (a.keySize != b.keySize)
                 return a.keySize > b.keySize;
             return a.line < b.line;
-        });
+        };
+        if (!std::is_sorted(longs.begin(), longs.end(), before))
+            std::sort(longs.begin(), longs.end(), before);
         std::size_t pairCount = 0;
         for (std::size_t i = 0; i < longs.size(); ++i)
             pairCount += i == 0 || longs[i].pair != longs[i - 1].pair;
@@ -268,17 +272,27 @@ struct ScriptConverter::Stage {
             size *= 2;
         ReserveAtOnce(pairTable, size);
         pairTable.assign(size, 0);
-        ReserveAtOnce(candidates, entryBytes + 3 * pairCount);
-        const auto put = [this](unsigned info, std::string_view tail, std::string_view value) {
-            candidates += static_cast<char>(info);
-            candidates += static_cast<char>(tail.size());
-            candidates += static_cast<char>(value.size());
-            candidates.append(tail);
-            candidates.append(value);
+        // Written through a pointer into room for every entry, cut to size at the end.
+        // Each pair's list ends in one key of a single character or an end mark.
+        std::size_t longestSingle = 0;
+        for (const auto& ones : singlesOf)
+            for (const auto& one : ones)
+                longestSingle = std::max(longestSingle, one.second.size());
+        const std::size_t room = entryBytes + pairCount * (3 + longestSingle);
+        ReserveAtOnce(candidates, room);
+        candidates.resize(room);
+        char* written = candidates.data();
+        const auto put = [&written](unsigned info, std::string_view tail, std::string_view value) {
+            written[0] = static_cast<char>(info);
+            written[1] = static_cast<char>(tail.size());
+            written[2] = static_cast<char>(value.size());
+            std::memcpy(written + 3, tail.data(), tail.size());
+            std::memcpy(written + 3 + tail.size(), value.data(), value.size());
+            written += 3 + tail.size() + value.size();
         };
         for (std::size_t i = 0; i < longs.size();) {
             const std::uint64_t pair = longs[i].pair;
-            const std::size_t place = candidates.size();
+            const auto place = static_cast<std::size_t>(written - candidates.data());
             if (place >= (std::size_t{1} << (64 - kPlaceShift)))
                 return false;
             const char32_t first = static_cast<char32_t>((pair - 1) >> 21);
@@ -321,6 +335,7 @@ struct ScriptConverter::Stage {
                 slot = (slot + 1) & mask;
             pairTable[slot] = pair | std::uint64_t{place} << kPlaceShift;
         }
+        candidates.resize(static_cast<std::size_t>(written - candidates.data()));
         return true;
     }
 
@@ -369,12 +384,21 @@ struct ScriptConverter::Stage {
                 singles.append(result);
             }
         }
+        // The quiet map is made beside the pair tables: each takes about half of the start.
+        std::thread quietMaker;
+        if (quietAllowed && identity == 0 && !asciiKeys) {
+            try {
+                quietMaker = std::thread([this] { quiet = MakeQuietMap(); });
+            } catch (const std::system_error&) {
+                quiet = MakeQuietMap();
+            }
+        }
         if (!PreparePairs()) {
             pairTable.clear();
             candidates.clear();
         }
-        if (quietAllowed && identity == 0 && !asciiKeys)
-            quiet = MakeQuietMap();
+        if (quietMaker.joinable())
+            quietMaker.join();
     }
 
     std::shared_ptr<const QuietMap> MakeQuietMap() const {
@@ -445,7 +469,7 @@ struct ScriptConverter::Stage {
             return CopySpan(b, p, stop, end, output);
         // The output is written through a pointer; room is made before each write.
         std::size_t used = output.size();
-        output.resize(used + (stop - p) * 9 / 8 + 128);
+        output.resize(used + (stop - p) * 3 / 2 + 128);
         char* o = output.data() + used;
         char* oEnd = output.data() + output.size();
         const auto room = [&](std::size_t size) {
@@ -479,10 +503,14 @@ struct ScriptConverter::Stage {
                 flush(p);
                 const unsigned char* const standing = b + p;
                 const unsigned char* at = standing;
-                do {
-                    room(static_cast<std::size_t>(b + stop - at) * 9 / 8 + 128);
+                for (;;) {
+                    room(static_cast<std::size_t>(b + stop - at) * 3 / 2 + 128);
+                    const unsigned char* const from = at;
                     at = quiet->Map(at, b + stop, bEnd, o, oEnd);
-                } while (at < b + stop && oEnd - o < 64);
+                    // Short of stop, it stopped at a place to decide or where its room ran out.
+                    if (at >= b + stop || at == from || oEnd - o >= 64 + (b + stop - at) * 3 / 2)
+                        break;
+                }
                 p = run = static_cast<std::size_t>(at - b);
                 if (p >= stop && hard)
                     break; // the walk stands at a segment's or the text's end

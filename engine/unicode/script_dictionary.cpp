@@ -4,6 +4,7 @@
 #include "engine/unicode/script_dictionary.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/platform/prefault.h"
 #include "engine/unicode/utf8.h"
@@ -39,15 +40,15 @@ bool IsWhole(std::string_view bytes) {
 
 } // namespace
 
-ScriptDictionary::ScriptDictionary(std::string_view text) : text_(text) {
-    Build();
+ScriptDictionary::ScriptDictionary(std::string_view text, bool wholeUtf8) : text_(text) {
+    Build(wholeUtf8);
 }
 
 std::unique_ptr<ScriptDictionary> ScriptDictionary::Owning(std::string text) {
     std::unique_ptr<ScriptDictionary> dictionary(new ScriptDictionary());
     dictionary->owned_ = std::move(text);
     dictionary->text_ = dictionary->owned_;
-    dictionary->Build();
+    dictionary->Build(false);
     return dictionary;
 }
 
@@ -78,10 +79,12 @@ std::uint64_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp) {
     return edge;
 }
 
-void ScriptDictionary::Build() {
+void ScriptDictionary::Build(bool wholeUtf8) {
     // Room for every line at once: pages first touched one by one cost a fault each.
-    const std::size_t lines =
-        static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1;
+    std::size_t lines = 1;
+    for (const char *at = text_.data(), *end = at + text_.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr; ++at)
+        ++lines;
     ReserveAtOnce(entries_, lines);
     ReserveAtOnce(first_, lines);
     for (std::size_t start = 0; start < text_.size();) {
@@ -93,7 +96,7 @@ void ScriptDictionary::Build() {
             const std::string_view key = text_.substr(start, tab - start);
             const std::string_view value = text_.substr(tab + 1, end - tab - 1);
             // A key or value that is not whole UTF-8 could never match text that is.
-            if (IsWhole(key) && IsWhole(value)) {
+            if (wholeUtf8 || (IsWhole(key) && IsWhole(value))) {
                 const auto* k = reinterpret_cast<const unsigned char*>(key.data());
                 char32_t first = 0;
                 const int firstLength = utf8::Decode(k, k + key.size(), first);
@@ -105,7 +108,8 @@ void ScriptDictionary::Build() {
         }
         start = end + 1;
     }
-    std::sort(first_.begin(), first_.end());
+    if (!std::is_sorted(first_.begin(), first_.end())) // the shipped ones come in order
+        std::sort(first_.begin(), first_.end());
     first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
 }
 

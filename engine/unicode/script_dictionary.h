@@ -18,7 +18,9 @@ class ScriptDictionary {
   public:
     // Reads "key<TAB>value<LF>" lines (the first of equal keys wins; lines without a tab or
     // with an empty key are left out). It keeps pointing into text, which must outlive it.
-    explicit ScriptDictionary(std::string_view text);
+    // wholeUtf8: the text is known to be whole UTF-8 (the shipped dictionaries), so its lines
+    // need no check.
+    explicit ScriptDictionary(std::string_view text, bool wholeUtf8 = false);
     // The same over text that the dictionary keeps.
     static std::unique_ptr<ScriptDictionary> Owning(std::string text);
     ScriptDictionary(const ScriptDictionary&) = delete;
@@ -70,7 +72,7 @@ class ScriptDictionary {
     ScriptDictionary() = default;
     // Reads the lines; the trie, which converters need only for rare characters, waits for its
     // first use so that starting up costs a pass over the text and no more.
-    void Build();
+    void Build(bool wholeUtf8);
     void EnsureTrie() const;
     void BuildTrie();
     // The child of parent by cp with its flags, 0 when none.
