@@ -22,6 +22,7 @@
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_text.h"
 #include "engine/loss/loss_report.h"
+#include "engine/streaming/side_thread.h"
 #include "engine/unicode/script_converter.h"
 #include "engine/unicode/utf8.h"
 
@@ -338,6 +339,51 @@ bool DetectFiles(const std::vector<std::string>& files) {
     return ok;
 }
 
+// Converts source into sink block by block. From a file, a side thread writes the block before
+// and reads the one after while this one converts: they would otherwise leave the second
+// processor idle for a fifth of the time. A pipe's blocks are written as soon as converted,
+// not held back until the next one arrives.
+bool Stream(SourceFile& source, Pipeline& pipeline, Sink& sink, std::string& error) {
+    std::string block, out;
+    if (!source.CanReadAgain()) {
+        for (;;) {
+            if (!source.Read(block, kBlockSize, error))
+                return false;
+            const bool last = block.empty();
+            pipeline.Run(block, last, out);
+            if (!out.empty() && !sink.Write(out, error))
+                return false;
+            if (last)
+                return true;
+        }
+    }
+    if (!source.Read(block, kBlockSize, error))
+        return false;
+    std::string next, written, readError, writeError;
+    bool readOk = true, writeOk = true;
+    SideThread io;
+    for (;;) {
+        const bool last = block.empty();
+        io.Start([&] {
+            if (!written.empty())
+                writeOk = sink.Write(written, writeError);
+            if (writeOk && !last)
+                readOk = source.Read(next, kBlockSize, readError);
+        });
+        pipeline.Run(block, last, out);
+        io.Wait();
+        if (!writeOk || !readOk) {
+            error = writeOk ? readError : writeError;
+            return false;
+        }
+        std::swap(written, out);
+        if (last)
+            break;
+        std::swap(block, next);
+    }
+    return written.empty() || sink.Write(written, error);
+}
+
 // Converts one input into sink, counting its losses. False on failure, with error set (empty
 // when the reader of standard output went away).
 bool ConvertOne(const std::string& path, const CliOptions& options, const std::string& userPairs,
@@ -356,17 +402,8 @@ bool ConvertOne(const std::string& path, const CliOptions& options, const std::s
         error = "cannot convert from " + from.iconvName + " to " + to.iconvName;
         return false;
     }
-    std::string block, out;
-    for (;;) {
-        if (!source.Read(block, kBlockSize, error))
-            return false;
-        const bool last = block.empty();
-        pipeline.Run(block, last, out);
-        if (!out.empty() && !sink.Write(out, error))
-            return false;
-        if (last)
-            break;
-    }
+    if (!Stream(source, pipeline, sink, error))
+        return false;
     if (!losses.Empty())
         FindPositions(source, options, userPairs, from, losses);
     return true;

@@ -302,6 +302,37 @@ TEST_F(Cli, APipeClosedEarlyEndsQuietly) {
     EXPECT_EQ(Read("status"), "0\n");
 }
 
+// A file is read ahead and written behind while it converts, a pipe block by block: across many
+// blocks both give what each line gives alone, and a full disk is an error either way.
+TEST_F(Cli, AFileOfManyBlocksConvertsAsItsLinesDo) {
+    const std::string lines[] = {"头发干了，我们去台湾吃面。\n", "鼠标和软件的内存😀𠮷\n",
+                                 "只有一只猫，后来发现\n", "plain ASCII line\n"};
+    std::string converted[4];
+    for (int i = 0; i < 4; ++i)
+        converted[i] = Morvane("-x s2t", lines[i]).out;
+    std::string big, expected;
+    for (int i = 0; i < 150000; ++i) { // about 4 MiB
+        big += lines[i % 4];
+        expected += converted[i % 4];
+    }
+    Write("big.txt", big);
+    const Outcome file = Morvane("-x s2t big.txt -o out.txt");
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_TRUE(Read("out.txt") == expected);
+    const std::string in = "cd '" + dir.string() + "' && ";
+    ASSERT_EQ(std::system((in + "cat big.txt | " MORVANE_BINARY " -x s2t >piped.txt").c_str()), 0);
+    EXPECT_TRUE(Read("piped.txt") == expected);
+    for (const std::string source : {"", "cat big.txt | "}) { // a file, then a pipe
+        const std::string command = in + "(" + source + MORVANE_BINARY " -x s2t " +
+                                    (source.empty() ? "big.txt" : "-") +
+                                    " >/dev/full 2>stderr); echo $? >status";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(Read("status"), "1\n") << source;
+        EXPECT_NE(Read("stderr").find("No space left on device"), std::string::npos)
+            << source << ": " << Read("stderr");
+    }
+}
+
 // What a conversion loses is told on standard error; --strict makes it a failure that leaves
 // the output as it was, --report lists every loss, -c leaves them out.
 TEST_F(Cli, LossesAreSummedUpOnStandardError) {
