@@ -12,6 +12,7 @@
 #include "engine/codepage/codepage_iconv.h"
 #include "engine/conversion.h"
 #include "engine/glossary/glossary.h"
+#include "engine/unicode/script_converter.h"
 
 namespace morvane {
 namespace {
@@ -141,6 +142,36 @@ void GbToBig5InBlocks(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 BENCHMARK(GbToBig5InBlocks)->Arg(4096)->Arg(1 << 20);
+
+// What a run of `-x s2t` pays before its first character: the steps' tables (the shipped
+// dictionaries are read once per process, so their reading is left out after the first).
+void UnicodeS2tStart(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScriptConverter::Make("s2t").get());
+}
+BENCHMARK(UnicodeS2tStart)->Unit(benchmark::kMillisecond);
+
+// s2t over UTF-8 prose of common characters, whole (two threads) and in pieces too small to
+// be shared (one thread).
+void UnicodeS2t(benchmark::State& state) {
+    static const std::string input = [] {
+        Bytes utf8 = GbkText();
+        ConvertCodePage(utf8, 936, 65001);
+        return std::string(utf8.data(), utf8.size());
+    }();
+    const auto piece = static_cast<std::size_t>(state.range(0));
+    const auto converter = ScriptConverter::Make("s2t");
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        for (std::size_t done = 0; done < input.size(); done += piece)
+            converter->Push(std::string_view(input).substr(done, piece),
+                            done + piece >= input.size(), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(UnicodeS2t)->Arg(32 << 10)->Arg(1 << 20);
 
 } // namespace
 } // namespace morvane

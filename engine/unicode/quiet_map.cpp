@@ -109,6 +109,14 @@ void QuietMap::AddKey(std::string_view key, std::string_view value) {
         map_[first] |= kMayChange;
 }
 
+bool QuietMap::ThirdMayChange(char32_t first, char32_t second, const unsigned char* third,
+                              const unsigned char* end) const {
+    char32_t cp = 0;
+    if (third >= end || utf8::Decode(third, end, cp) < 0)
+        return false;
+    return Test(triples_, Slot(first, second, cp, kTripleBits));
+}
+
 const unsigned char* QuietMap::AnchorBefore(const unsigned char* standing, const unsigned char* at,
                                             const unsigned char* end) const {
     const unsigned char* x = at;

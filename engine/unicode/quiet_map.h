@@ -89,6 +89,10 @@ class QuietMap {
             return Other(entry);
         return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(length)};
     }
+    // Whether a key that is not quiet and longer than two characters may start with first,
+    // second and the character at third (none at end, or a broken one: no key holds it).
+    bool ThirdMayChange(char32_t first, char32_t second, const unsigned char* third,
+                        const unsigned char* end) const;
     // Whether the value at value goes on with what cp (at at, length bytes) becomes; if so,
     // value moves past it.
     bool MapsTo(char32_t cp, const unsigned char* at, int length, const unsigned char*& value,
@@ -105,16 +109,12 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
                                           const unsigned char* end, char*& out,
                                           const char* outLimit) const {
     char* o = out;
-    // The character before, when a key that is not quiet may start with it: whether one does
-    // is told by the character after it, decoded anyway.
-    const unsigned char* mayAt = nullptr;
-    char* mayOut = nullptr;
+    // The character before, when a key that is not quiet may start with it (0: none): whether
+    // one does is told by the character after it (and for a longer key the one after that),
+    // decoded anyway. Where it stands is kept for every character, to need no branch.
     char32_t may = 0;
-    // The character two before, when it and the one after it start a longer such key: the
-    // third decides.
-    const unsigned char* longAt = nullptr;
-    char* longOut = nullptr;
-    char32_t longFirst = 0, longSecond = 0;
+    const unsigned char* mayAt = p;
+    char* mayOut = o;
     // A byte of input becomes at most one and a half of output but where a character becomes
     // text of another length (kOther, which looks again): the room holds up to here.
     const auto roomUpTo = [&] {
@@ -125,47 +125,24 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
     // Read through locals: stores through o could otherwise be taken to change the tables.
     const std::uint32_t* const map = map_.data();
     const std::uint64_t* const starts = starts_.data();
-    const std::uint64_t* const triples = triples_.data();
-    // Whether a key that is not quiet starts at longAt or mayAt, as far as cp tells; the
-    // earlier place is where the dictionaries decide from.
-    const auto decides = [&](char32_t cp) __attribute__((always_inline))->const unsigned char* {
-        if (longAt != nullptr) {
-            const std::size_t slot = Slot(longFirst, longSecond, cp, kTripleBits);
-            if ((triples[slot >> 6] >> (slot & 63)) & 1) {
-                o = longOut;
-                return longAt;
-            }
-            longAt = nullptr;
-        }
-        if (mayAt != nullptr) {
-            const std::size_t slot = Slot(may, cp, kStartBits);
-            const unsigned start = (starts[slot >> 5] >> ((slot & 31) * 2)) & 3;
-            if ((start & kTwo) != 0) {
-                o = mayOut;
-                return mayAt;
-            }
-            if (start != 0) {
-                longAt = mayAt;
-                longOut = mayOut;
-                longFirst = may;
-                longSecond = cp;
-            }
-            mayAt = nullptr;
-        }
-        return nullptr;
+    // Whether a key that is not quiet starts at mayAt, as far as cp (at at, length bytes) and
+    // for a longer key the character after it tell.
+    const auto decides = [&](char32_t cp, const unsigned char* at, int length)
+        __attribute__((always_inline)) {
+        const std::size_t slot = Slot(may, cp, kStartBits);
+        const unsigned start = (starts[slot >> 5] >> ((slot & 31) * 2)) & 3;
+        if (__builtin_expect(start == 0, 1))
+            return false;
+        return (start & kTwo) != 0 || ThirdMayChange(may, cp, at + length, end);
     };
     while (p < upTo) {
         const unsigned c = *p;
         if (c < 0x80) { // no key starts with ASCII where this map is used
-            if ((mayAt != nullptr || longAt != nullptr)) {
-                if (const unsigned char* const at = decides(c)) {
-                    out = o;
-                    return at;
-                }
-            }
+            if (may != 0 && decides(c, p, 1))
+                break;
+            may = 0;
             std::uint64_t word;
-            if (longAt == nullptr && stop - p >= 8 &&
-                (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
+            if (stop - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
                 std::memcpy(o, &word, 8);
                 o += 8;
                 p += 8;
@@ -182,47 +159,32 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
             if (length < 0 || cp >= 0x10000)
                 break;
         }
-        if ((mayAt != nullptr || longAt != nullptr)) {
-            if (const unsigned char* const at = decides(cp)) {
-                out = o;
-                return at;
-            }
-        }
+        if (may != 0 && decides(cp, p, length))
+            break;
         std::uint32_t entry = map[cp];
+        may = (entry & kMayChange) != 0 ? cp : 0;
+        mayAt = p;
+        mayOut = o;
+        entry &= ~kMayChange;
         if ((entry & kFlags) != 0) {
             if ((entry & kAsk) != 0)
-                break;
-            if ((entry & kMayChange) != 0) {
-                mayAt = p;
-                mayOut = o;
-                may = cp;
-                entry &= ~kMayChange;
-            }
-            if ((entry & kFlags) != 0) {
-                const std::string_view becomes = Becomes(p, length, entry);
-                std::memcpy(o, becomes.data(), becomes.size());
-                o += becomes.size();
-                p += length;
-                upTo = roomUpTo();
-                continue;
-            }
+                break; // may is 0: such a character starts no key here
+            const std::string_view becomes = Becomes(p, length, entry);
+            std::memcpy(o, becomes.data(), becomes.size());
+            o += becomes.size();
+            p += length;
+            upTo = roomUpTo();
+            continue;
         }
         std::memcpy(o, &entry, 4);
         o += 3;
         p += length;
     }
-    // Stopped before a key that may start there is told apart (as also where the room ran out
-    // after it, so that the next call sees the characters again): the dictionaries decide from
-    // the earliest such place.
-    if (p < end) {
-        if (longAt != nullptr) {
-            out = longOut;
-            return longAt;
-        }
-        if (mayAt != nullptr) {
-            out = mayOut;
-            return mayAt;
-        }
+    // The dictionaries decide from the character that may start such a key (as also where the
+    // room ran out after it, so that the next call sees the pair again).
+    if (may != 0 && p < end) {
+        out = mayOut;
+        return mayAt;
     }
     out = o;
     return p;

@@ -286,10 +286,13 @@ struct ScriptConverter::Stage {
             written[0] = static_cast<char>(info);
             written[1] = static_cast<char>(tail.size());
             written[2] = static_cast<char>(value.size());
-            std::memcpy(written + 3, tail.data(), tail.size());
-            std::memcpy(written + 3 + tail.size(), value.data(), value.size());
+            CopySmall(written + 3, tail.data(), tail.size());
+            CopySmall(written + 3 + tail.size(), value.data(), value.size());
             written += 3 + tail.size() + value.size();
         };
+        // Each pair with its place, put in the table afterwards (below).
+        std::vector<std::uint64_t> placed;
+        ReserveAtOnce(placed, pairCount);
         for (std::size_t i = 0; i < longs.size();) {
             const std::uint64_t pair = longs[i].pair;
             const auto place = static_cast<std::size_t>(written - candidates.data());
@@ -329,11 +332,20 @@ struct ScriptConverter::Stage {
             while (j < longs.size() && longs[j].pair == pair)
                 ++j;
             i = j;
-            const std::size_t mask = pairTable.size() - 1;
-            std::size_t slot = PairTableSlot(pair, mask);
+            placed.push_back(pair | std::uint64_t{place} << kPlaceShift);
+        }
+        // The slots lie all over a table larger than the nearest caches: each is asked for a
+        // few pairs ahead, so that the waits overlap.
+        const std::size_t mask = pairTable.size() - 1;
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (i + kAhead < placed.size())
+                __builtin_prefetch(
+                    &pairTable[PairTableSlot(placed[i + kAhead] & kPairKeyMask, mask)], 1);
+            std::size_t slot = PairTableSlot(placed[i] & kPairKeyMask, mask);
             while (pairTable[slot] != 0)
                 slot = (slot + 1) & mask;
-            pairTable[slot] = pair | std::uint64_t{place} << kPlaceShift;
+            pairTable[slot] = placed[i];
         }
         candidates.resize(static_cast<std::size_t>(written - candidates.data()));
         return true;
