@@ -22,6 +22,7 @@
 #include "engine/glossary/glossary.h"
 #include "engine/glossary/glossary_text.h"
 #include "engine/loss/loss_report.h"
+#include "engine/platform/heap_pages.h"
 #include "engine/streaming/side_thread.h"
 #include "engine/unicode/script_converter.h"
 #include "engine/unicode/utf8.h"
@@ -538,6 +539,8 @@ int RunCli(const std::vector<std::string>& words) {
         }
         options.files.push_back("-");
     }
+    // Before the glossary and the conversion's tables and buffers fill it.
+    BackHeapWithLargePages();
     std::string userPairs;
     if (options.glossary && !options.chinese.empty() &&
         !UserPairs(options.chinese, userPairs, error)) {
