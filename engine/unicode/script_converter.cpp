@@ -290,6 +290,9 @@ struct ScriptConverter::Stage {
             CopySmall(written + 3 + tail.size(), value.data(), value.size());
             written += 3 + tail.size() + value.size();
         };
+        std::vector<std::vector<std::pair<char32_t, std::string_view>>::const_iterator> singleAt;
+        for (const auto& ones : singlesOf)
+            singleAt.push_back(ones.begin());
         // Each pair with its place, put in the table afterwards (below).
         std::vector<std::uint64_t> placed;
         ReserveAtOnce(placed, pairCount);
@@ -315,10 +318,12 @@ struct ScriptConverter::Stage {
                         return false;
                     put(d, tail, value);
                 }
+                // The pairs come in the order of their first character: each dictionary's
+                // one-character keys are passed through once.
                 const auto& ones = singlesOf[d];
-                const auto it = std::lower_bound(
-                    ones.begin(), ones.end(), first,
-                    [](const auto& entry, char32_t cp) { return entry.first < cp; });
+                auto& it = singleAt[d];
+                while (it != ones.end() && it->first < first)
+                    ++it;
                 if (it != ones.end() && it->first == first) {
                     const std::string_view value = same ? std::string_view() : it->second;
                     if (value.size() > 255)
