@@ -27,6 +27,8 @@ QuietMap::QuietMap() {
         map_[cp] = ThreeBytes(cp);
     ReserveAtOnce(starts_, (std::size_t{1} << kStartBits) / 32);
     starts_.assign((std::size_t{1} << kStartBits) / 32, 0);
+    ReserveAtOnce(nearStarts_, (std::size_t{1} << (kStartBits - kNearFold)) / 32);
+    nearStarts_.assign((std::size_t{1} << (kStartBits - kNearFold)) / 32, 0);
     ReserveAtOnce(triples_, (std::size_t{1} << kTripleBits) / 64);
     triples_.assign((std::size_t{1} << kTripleBits) / 64, 0);
     ReserveAtOnce(joined_, (std::size_t{1} << kJoinedBits) / 64);
@@ -102,7 +104,10 @@ void QuietMap::AddKey(std::string_view key, std::string_view value) {
     if (count < 2 || (quiet && v == vEnd))
         return;
     const std::size_t slot = Slot(first, second, kStartBits);
-    starts_[slot >> 5] |= std::uint64_t{count == 2 ? kTwo : kLonger} << ((slot & 31) * 2);
+    const std::uint64_t kind = count == 2 ? kTwo : kLonger;
+    starts_[slot >> 5] |= kind << ((slot & 31) * 2);
+    const std::size_t nearSlot = slot >> kNearFold;
+    nearStarts_[nearSlot >> 5] |= kind << ((nearSlot & 31) * 2);
     if (count > 2)
         Set(triples_, Slot(first, second, third, kTripleBits));
     if (first < 0x10000 && map_[first] != kAsk)

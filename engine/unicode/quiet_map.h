@@ -64,6 +64,9 @@ class QuietMap {
     static constexpr int kLengthShift = 18;
     static constexpr std::uint32_t kOffsetMask = (1u << kLengthShift) - 1;
     static constexpr int kStartBits = 20;
+    // starts_ folded eight slots into one, small enough for the nearest cache: only where it
+    // has a mark does starts_ itself tell.
+    static constexpr int kNearFold = 3;
     static constexpr int kTripleBits = 19;
     static constexpr int kJoinedBits = 21;
     // What a pair of characters may start: a key of two characters that is not quiet, or the
@@ -100,8 +103,9 @@ class QuietMap {
 
     std::vector<std::uint32_t> map_; // by BMP code point
     std::string others_;
-    std::vector<std::uint64_t> starts_;  // kTwo and kLonger by Slot of a pair
-    std::vector<std::uint64_t> triples_; // the first three characters of the longer keys
+    std::vector<std::uint64_t> starts_;     // kTwo and kLonger by Slot of a pair
+    std::vector<std::uint64_t> nearStarts_; // the same by Slot >> kNearFold
+    std::vector<std::uint64_t> triples_;    // the first three characters of the longer keys
     std::vector<std::uint64_t> joined_;
 };
 
@@ -125,11 +129,15 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
     // Read through locals: stores through o could otherwise be taken to change the tables.
     const std::uint32_t* const map = map_.data();
     const std::uint64_t* const starts = starts_.data();
+    const std::uint64_t* const nearStarts = nearStarts_.data();
     // Whether a key that is not quiet starts at mayAt, as far as cp (at at, length bytes) and
     // for a longer key the character after it tell.
     const auto decides = [&](char32_t cp, const unsigned char* at, int length)
         __attribute__((always_inline)) {
         const std::size_t slot = Slot(may, cp, kStartBits);
+        const std::size_t nearSlot = slot >> kNearFold;
+        if (((nearStarts[nearSlot >> 5] >> ((nearSlot & 31) * 2)) & 3) == 0)
+            return false;
         const unsigned start = (starts[slot >> 5] >> ((slot & 31) * 2)) & 3;
         if (__builtin_expect(start == 0, 1))
             return false;
