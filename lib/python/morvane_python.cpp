@@ -97,7 +97,12 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
     out.reserve(total + total / 8 + 16);
     {
         py::gil_scoped_release unlocked;
+        // Each string's text lies apart in memory, rarely in a cache: asked for a few
+        // strings ahead, it arrives while the ones before convert.
+        constexpr std::size_t kAhead = 4;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (i + kAhead < inputs.size())
+                __builtin_prefetch(inputs[i + kAhead].data());
             converter.Push(inputs[i], true, out);
             ends[i] = out.size();
         }
