@@ -180,6 +180,13 @@ void Converter::Push(std::string_view piece, bool last, std::string& out) {
         impl.ended = false;
     }
     try {
+        // A large piece goes through in blocks, as a file does: the room each step makes for
+        // its output (std::string fills it with zeros) then stays in the nearest caches.
+        constexpr std::size_t kLargePiece = 1 << 20;
+        while (piece.size() > kLargePiece) {
+            impl.PushPiece(piece.substr(0, kLargePiece), false, out);
+            piece.remove_prefix(kLargePiece);
+        }
         impl.PushPiece(piece, last, out);
         if (!impl.options.strict)
             impl.TakeCounts();

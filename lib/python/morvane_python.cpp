@@ -50,6 +50,12 @@ py::str StrOf(const std::string& utf8) {
     return py::reinterpret_steal<py::str>(text);
 }
 
+// Room for the conversion of size bytes of UTF-8: a step asks for half as much again as what
+// it has left to convert (up to a block), so that the buffer is never moved while it fills.
+std::size_t RoomFor(std::size_t size) {
+    return size + size / 2 + 128;
+}
+
 // The converter of a conversion for convert(), one per thread and conversion, kept: setting one
 // up costs far more than converting a short text.
 morvane::Converter& TextConverter(const std::optional<std::string>& chinese, bool phrases) {
@@ -72,7 +78,7 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
     std::string out;
     if (py::isinstance<py::str>(text)) {
         const std::string_view utf8 = Utf8Of(text);
-        out.reserve(utf8.size() + utf8.size() / 8 + 16);
+        out.reserve(RoomFor(utf8.size()));
         if (utf8.size() <= kReleaseAbove) {
             converter.Push(utf8, true, out);
         } else {
@@ -94,7 +100,7 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
         total += inputs.back().size();
     }
     std::vector<std::size_t> ends(inputs.size());
-    out.reserve(total + total / 8 + 16);
+    out.reserve(RoomFor(total));
     {
         py::gil_scoped_release unlocked;
         // Each string's text lies apart in memory, rarely in a cache: asked for a few

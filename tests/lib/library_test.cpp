@@ -133,6 +133,28 @@ INSTANTIATE_TEST_SUITE_P(
                     StrictCase{"MissingInBig5", "GBK", "BIG5", "x" + kHanziGbk, false, 1}),
     [](const testing::TestParamInfo<StrictCase>& info) { return info.param.name; });
 
+// A piece larger than a block goes through block by block: what straddles a block's end (a
+// character, a phrase, a double byte) converts as in a short text, and a loss keeps its offset.
+TEST(Library, APieceLargerThanABlockConvertsAsAWhole) {
+    const std::size_t block = 1 << 20;
+    // 头 ends one byte before the block's end and 发 crosses it.
+    const std::string utf8 =
+        std::string(block - 4, 'a') + "\xE5\xA4\xB4\xE5\x8F\x91" + std::string(block, 'b');
+    const std::string traditional =
+        std::string(block - 4, 'a') + "\xE9\xA0\xAD\xE9\xAB\xAE" + std::string(block, 'b');
+    EXPECT_TRUE(morvane::Convert(utf8, MakeOptions("UTF-8", "UTF-8", "s2t")) == traditional);
+    const std::string gbk = std::string(block - 1, 'a') + kHairGbk + "x";
+    EXPECT_TRUE(morvane::Convert(gbk, MakeOptions("GBK", "BIG5", "s2t")) ==
+                std::string(block - 1, 'a') + kHairTradBig5 + "x");
+    const std::string broken = std::string(block + block / 2, 'a') + "\xFF" + "b";
+    try {
+        morvane::Convert(broken, MakeOptions("GBK", "UTF-8", "", true));
+        ADD_FAILURE() << "no loss found";
+    } catch (const morvane::Error& e) {
+        EXPECT_EQ(e.position(), static_cast<std::int64_t>(block + block / 2));
+    }
+}
+
 // Not strict: every loss is replaced and counted, the first of each kind at its offset from the
 // start of its own text, text after text through one converter.
 TEST(Library, OrdinaryConversionCountsWhatItReplacedTextByText) {

@@ -44,6 +44,17 @@ class Conversions(unittest.TestCase):
                 self.assertEqual(morvane.convert(text, name), expected)
         self.assertEqual(morvane.convert("汉字"), "漢字")  # s2t by default
 
+    def test_each_result_has_the_width_python_gives_it(self):
+        # Python stores a str in the narrowest width its characters allow and compares widths
+        # first: a result one width too wide would differ from the same text made in Python.
+        for text in ["abc", "café ÿ", "汉字", "头发 😀", "𠮷", "a\u0100", "\x7f\x80"]:
+            with self.subTest(text=text):
+                expected = cli(text.encode(), "-x", "s2t").decode()
+                for got in (morvane.convert(text), morvane.convert([text, text])[1]):
+                    self.assertEqual(got, expected)
+                    self.assertEqual(hash(got), hash(expected))
+                    self.assertEqual({expected: 1}.get(got), 1)
+
     def test_a_list_converts_item_by_item(self):
         texts = ["汉字", "", "头发", "a" * 10000 + "发"]
         self.assertEqual(morvane.convert(texts, "s2t"), [morvane.convert(t, "s2t") for t in texts])
