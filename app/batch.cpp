@@ -3,6 +3,7 @@
 // which is replaced in one step at the end.
 #include "app/batch.h"
 
+#include <system_error>
 #include <thread>
 
 #include "app/batch_args.h"
@@ -175,13 +176,19 @@ BatchResult LoadGlossaryFor(const BatchArguments& args, CGlossary& glossary) {
     if (GlossaryReadPaths(withShipped).empty())
         return {}; // no glossary at all: no pairs to apply
     const Conversion conversion = ConversionOf(args, glossary);
-    const std::jthread tables([&] {
-        try {
-            PrepareTables(conversion);
-        } catch (...) {
-            // Making the conversion builds them again, and reports what fails then.
-        }
-    });
+    // Built beside the glossary's reading; where no thread can be had, making the conversion
+    // builds them.
+    std::jthread tables;
+    try {
+        tables = std::jthread([&] {
+            try {
+                PrepareTables(conversion);
+            } catch (...) {
+                // Making the conversion builds them again, and reports what fails then.
+            }
+        });
+    } catch (const std::system_error&) {
+    }
     std::string error;
     if (!glossary.Load(withShipped, &error))
         return Failure(kExitFailure, FormatLangString(IDS_BATCH_CANNOT_READ_GLOSSARY, {error}));

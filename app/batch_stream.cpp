@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "app/batch_files.h"
@@ -61,6 +62,33 @@ class Channel {
 
 // Blocks in flight each way: enough to keep every thread busy, few enough to keep memory flat.
 constexpr int kBuffers = 2;
+
+// Reads, converts and writes block after block on the calling thread alone.
+StreamOutcome StreamOneThread(SourceFile& source, Stage& conversion, DestinationFile& destination,
+                              const std::function<void(std::uint64_t)>& progress,
+                              std::size_t blockSize) {
+    StreamOutcome outcome;
+    std::string input, output;
+    std::uint64_t done = 0;
+    for (;;) {
+        if (!source.Read(input, blockSize, outcome.error)) {
+            outcome.status = StreamOutcome::Status::ReadFailed;
+            return outcome;
+        }
+        const bool last = input.empty();
+        output.clear();
+        conversion.Push(input, last, output);
+        if (!destination.Write(output, outcome.error)) {
+            outcome.status = StreamOutcome::Status::WriteFailed;
+            return outcome;
+        }
+        done += input.size();
+        if (progress)
+            progress(done);
+        if (last)
+            return outcome;
+    }
+}
 
 // Reads the next block and writes the previous one while the conversion's other thread
 // converts the current one.
@@ -123,19 +151,11 @@ StreamOutcome StreamFile(SourceFile& source, Stage& conversion, DestinationFile&
     }
     StreamOutcome readOutcome, writeOutcome;
 
-    std::thread reader([&] {
-        while (std::optional<Block> block = emptyInput.Pop()) {
-            if (!source.Read(block->bytes, blockSize, readOutcome.error)) {
-                readOutcome.status = StreamOutcome::Status::ReadFailed;
-                block->bytes.clear();
-            }
-            block->last = block->bytes.empty();
-            toConvert.Push(std::move(*block));
-            if (block->last)
-                return;
-        }
-    });
-    std::thread writer([&] {
+    // The writer first: until the reader runs it waits on an empty queue, so that where no
+    // reader can be started nothing is read yet and the file goes through on this thread.
+    std::thread writer;
+    std::thread reader;
+    const auto writing = [&] {
         while (std::optional<Block> block = toWrite.Pop()) {
             if (!destination.Write(block->bytes, writeOutcome.error)) {
                 writeOutcome.status = StreamOutcome::Status::WriteFailed;
@@ -147,7 +167,28 @@ StreamOutcome StreamFile(SourceFile& source, Stage& conversion, DestinationFile&
                 return;
             emptyOutput.Push(std::move(*block));
         }
-    });
+    };
+    const auto reading = [&] {
+        while (std::optional<Block> block = emptyInput.Pop()) {
+            if (!source.Read(block->bytes, blockSize, readOutcome.error)) {
+                readOutcome.status = StreamOutcome::Status::ReadFailed;
+                block->bytes.clear();
+            }
+            block->last = block->bytes.empty();
+            toConvert.Push(std::move(*block));
+            if (block->last)
+                return;
+        }
+    };
+    try {
+        writer = std::thread(writing);
+        reader = std::thread(reading);
+    } catch (const std::system_error&) { // no threads to be had: a limit on them or on memory
+        toWrite.Close();
+        if (writer.joinable())
+            writer.join();
+        return StreamOneThread(source, conversion, destination, progress, blockSize);
+    }
 
     std::uint64_t done = 0;
     while (std::optional<Block> input = toConvert.Pop()) {

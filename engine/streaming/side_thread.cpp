@@ -3,6 +3,7 @@
 #include "engine/streaming/side_thread.h"
 
 #include <chrono>
+#include <system_error>
 #include <utility>
 
 namespace morvane {
@@ -43,9 +44,30 @@ void SideThread::Start(std::function<void()> task) {
         busy_ = true;
         error_ = nullptr;
     }
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { Loop(); });
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { Loop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had (a limit on threads or on memory for their stacks): the
+            // task runs here, and Wait finds it done.
+            RunHere();
+            return;
+        }
+    }
     changed_.notify_all();
+}
+
+void SideThread::RunHere() {
+    std::exception_ptr error;
+    try {
+        task_();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const std::lock_guard lock(mutex_);
+    task_ = nullptr;
+    error_ = error;
+    busy_ = false;
 }
 
 void SideThread::Wait() {

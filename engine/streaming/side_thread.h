@@ -23,13 +23,15 @@ class SideThread {
     ~SideThread();
 
     // Runs task on the side thread (started at the first call). One task at a time: call Wait
-    // before the next Start.
+    // before the next Start. Where no thread can be started, the task runs within Start.
     void Start(std::function<void()> task);
     // Waits for the task to end; an exception it threw is thrown here.
     void Wait();
 
   private:
     void Loop();
+    // Runs the task on the caller's thread, where no side thread could be started.
+    void RunHere();
 
     std::mutex mutex_;
     std::condition_variable changed_;

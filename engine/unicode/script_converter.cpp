@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -402,20 +403,37 @@ struct ScriptConverter::Stage {
             }
         }
         // The quiet map is made beside the pair tables: each takes about half of the start.
+        // What fails there (memory) is thrown here, as it would be on this thread.
+        std::exception_ptr quietFailed;
         std::thread quietMaker;
         if (quietAllowed && identity == 0 && !asciiKeys) {
             try {
-                quietMaker = std::thread([this] { quiet = MakeQuietMap(); });
+                quietMaker = std::thread([this, &quietFailed] {
+                    try {
+                        quiet = MakeQuietMap();
+                    } catch (...) {
+                        quietFailed = std::current_exception();
+                    }
+                });
             } catch (const std::system_error&) {
                 quiet = MakeQuietMap();
             }
         }
+        struct Joined {
+            std::thread& thread;
+            ~Joined() {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } joined{quietMaker}; // also when the pair tables fail
         if (!PreparePairs()) {
             pairTable.clear();
             candidates.clear();
         }
         if (quietMaker.joinable())
             quietMaker.join();
+        if (quietFailed)
+            std::rethrow_exception(quietFailed);
     }
 
     std::shared_ptr<const QuietMap> MakeQuietMap() const {

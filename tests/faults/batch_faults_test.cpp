@@ -549,6 +549,37 @@ TEST_F(BatchFaults, GlossaryTakesMemoryByItsPairsAndTooManyFailWithAMessage) {
     EXPECT_FALSE(fs::exists(Path("out.txt")));
 }
 
+// Where no thread can be started (here: each thread's stack, as large as the limit on the main
+// one, cannot fit under the limit on address space), every path that works on several threads
+// converts on one instead: the same output and status, no abort.
+TEST_F(BatchFaults, WithoutThreadsEveryPathConvertsOnOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    fs::create_directories(Path("Morvane"));
+    Write("Morvane/GB-BIG5.txt", Gbk("头发>頭髮\r\n"));
+    const std::string line = "头发干了，我们去台湾吃面。后来他发现只有一只猫。\n";
+    Write("in.gbk", Repeated(Gbk(line), 60000)); // large enough for every path's threads
+    Write("in.utf8", Repeated(line, 60000));
+    const char* const commands[] = {
+        "/B /T /S in.gbk /D out.txt",
+        "/X 936 950 /S in.gbk /D out.txt",
+        "-x s2t in.utf8 -o out.txt",
+        "-x s2twp -t BIG5 in.utf8 -o out.txt",
+    };
+    for (const char* command : commands) {
+        const std::string run = "cd '" + Path("") + "' && XDG_CONFIG_HOME='" + Path("") +
+                                "' " MORVANE_BINARY " " + command + " 2>stderr";
+        ASSERT_EQ(std::system(run.c_str()), 0) << command;
+        const std::string expected = Read("out.txt");
+        fs::remove(Path("out.txt"));
+        const int raw = std::system(("ulimit -v 4000000 && ulimit -s 100000000 && " + run).c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command << ": " << Read("stderr");
+        EXPECT_TRUE(Read("out.txt") == expected) << command;
+        fs::remove(Path("out.txt"));
+    }
+}
+
 // A code page the command line accepts but the C library cannot convert would fail only after
 // the destination was opened.
 TEST_F(BatchFaults, EveryCodePageTheCommandLineAcceptsConverts) {
