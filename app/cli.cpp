@@ -365,7 +365,8 @@ bool Stream(SourceFile& source, Pipeline& pipeline, Sink& sink, std::string& err
     SideThread io;
     for (;;) {
         const bool last = block.empty();
-        io.Start([&] {
+        // last by value: should converting throw, this scope ends before io's task does.
+        io.Start([&, last] {
             if (!written.empty())
                 writeOk = sink.Write(written, writeError);
             if (writeOk && !last)
