@@ -380,6 +380,15 @@ bool SourceFile::Read(std::string& block, std::size_t maxBytes, std::string& err
     return true;
 }
 
+void SourceFile::PutBack(std::string_view bytes) {
+    std::string before;
+    before.reserve(bytes.size() + peeked_.size() - peekedAt_);
+    before.append(bytes);
+    before.append(peeked_, peekedAt_);
+    peeked_.swap(before);
+    peekedAt_ = 0;
+}
+
 bool SourceFile::ReadAgain(std::uint64_t offset, std::string& block, std::size_t maxBytes,
                            std::string& error) {
     block.resize(maxBytes);

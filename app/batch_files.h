@@ -32,6 +32,8 @@ class SourceFile {
     // Reads up to maxBytes ahead into prefix without using them up: the next Reads give them
     // first. complete tells whether prefix is all there is. Works on pipes too.
     bool Peek(std::string& prefix, std::size_t maxBytes, bool& complete, std::string& error);
+    // Gives bytes (the end of what Read gave) back: the next Read gives them first.
+    void PutBack(std::string_view bytes);
     // True when the file read is the one with this device and inode number.
     bool IsFile(std::uint64_t device, std::uint64_t inode) const;
     // True for a regular file, which ReadAgain can read again whatever Read took.

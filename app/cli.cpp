@@ -140,6 +140,18 @@ class Pipeline {
         return true;
     }
 
+    // Whether blocks can go through as they are (UTF-8 in and out, nothing converted), each
+    // only checked: they should then end at a character's end.
+    bool MayPassThrough() const { return !decoder_ && !encoder_ && converter_->ChecksOnly(); }
+    // Where it can, the next block (not the last) in out as it is: swapped in, not copied.
+    bool PassThrough(std::string& block, bool last, std::string& out) {
+        if (last || !MayPassThrough() || !converter_->PassesWhole(block))
+            return false;
+        out.clear();
+        out.swap(block);
+        return true;
+    }
+
     // The converted text of the next block in out (emptied first).
     void Run(std::string_view block, bool last, std::string& out) {
         out.clear();
@@ -358,7 +370,21 @@ bool Stream(SourceFile& source, Pipeline& pipeline, Sink& sink, std::string& err
                 return true;
         }
     }
-    if (!source.Read(block, kBlockSize, error))
+    // Where blocks may go through as they are, a full block gives back the start of a
+    // character it cuts, so that each ends whole (the file goes on after a full block).
+    const bool whole = pipeline.MayPassThrough();
+    const auto read = [&source, whole](std::string& into, std::string& why) {
+        if (!source.Read(into, kBlockSize, why))
+            return false;
+        if (whole && into.size() == kBlockSize) {
+            if (const std::size_t cut = utf8::CutAtEnd(into); cut != 0) {
+                source.PutBack(std::string_view(into).substr(kBlockSize - cut));
+                into.resize(kBlockSize - cut);
+            }
+        }
+        return true;
+    };
+    if (!read(block, error))
         return false;
     std::string next, written, readError, writeError;
     bool readOk = true, writeOk = true;
@@ -370,9 +396,10 @@ bool Stream(SourceFile& source, Pipeline& pipeline, Sink& sink, std::string& err
             if (!written.empty())
                 writeOk = sink.Write(written, writeError);
             if (writeOk && !last)
-                readOk = source.Read(next, kBlockSize, readError);
+                readOk = read(next, readError);
         });
-        pipeline.Run(block, last, out);
+        if (!pipeline.PassThrough(block, last, out))
+            pipeline.Run(block, last, out);
         io.Wait();
         if (!writeOk || !readOk) {
             error = writeOk ? readError : writeError;

@@ -883,6 +883,23 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out) {
     pushed_ += text.size();
 }
 
+bool ScriptConverter::ChecksOnly() const {
+    return stages_.size() == 1 && stages_.front()->copyOnly;
+}
+
+bool ScriptConverter::PassesWhole(std::string_view text) {
+    Stage& only = *stages_.front();
+    if (!ChecksOnly() || !only.pending.empty())
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = b + text.size();
+    if (utf8::SkipWhole(b, end, end) != end)
+        return false;
+    only.Consumed(text.size()); // the offsets of later losses run on past it
+    pushed_ += text.size();
+    return true;
+}
+
 void ScriptConverter::PushHere(std::string_view text, bool last, std::string& out) {
     std::string_view input = text;
     for (std::size_t i = 0; i < stages_.size(); ++i) {

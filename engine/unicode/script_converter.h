@@ -42,6 +42,13 @@ class ScriptConverter {
     // Converts the next piece of the text, appending what is final to out; the bytes that a
     // longer match (or a cut character) could still need wait for the next call, unless last.
     void Push(std::string_view text, bool last, std::string& out);
+    // Whether this converter only checks UTF-8, converting nothing.
+    bool ChecksOnly() const;
+    // Where this converter only checks UTF-8 (no conversion), holds nothing back and text is
+    // whole UTF-8 to its end, Push would give text itself: takes it as pushed and returns true,
+    // so that the caller can use text as the output without a copy. Otherwise returns false
+    // and changes nothing.
+    bool PassesWhole(std::string_view text);
     // A whole text at once.
     std::string Convert(std::string_view text);
     // Counts each broken sequence replaced from now on into report, at its input offset.

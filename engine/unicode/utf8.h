@@ -85,6 +85,19 @@ inline bool DecodeThree(const unsigned char* p, const unsigned char* end, char32
     return true;
 }
 
+// How many bytes at the end of text start a character that text cuts short (0 to 3): what a
+// reader of blocks may hold back for the next one, so that each ends at a character's end.
+inline std::size_t CutAtEnd(std::string_view text) {
+    const auto* end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const unsigned char c = *(end - back);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: the lead is further back
+        return static_cast<std::size_t>(LengthFromLead(c)) > back ? back : 0;
+    }
+    return 0;
+}
+
 // The end of the whole characters that start before stop, reading no further than end, or the
 // start of the first broken sequence before stop. The plain rule is Decode one character at a
 // time; this takes eight ASCII bytes and runs of three-byte characters (CJK text) at once.

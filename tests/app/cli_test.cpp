@@ -333,6 +333,47 @@ TEST_F(Cli, AFileOfManyBlocksConvertsAsItsLinesDo) {
     }
 }
 
+// Checking UTF-8 alone, a file's whole blocks go through as they are and a block with a broken
+// sequence through the checker; a block's end that cuts a character waits for the next block.
+// Output and the losses' offsets are a pipe's, which is checked block by block as read.
+TEST_F(Cli, CheckingAFileKeepsEachLossAtItsOffsetAcrossBlocks) {
+    const std::string line = "鼠标和软件的内存😀𠮷，后来\n"; // no block's end falls between lines
+    std::string text;
+    std::vector<std::size_t> broken;
+    // In the first half of a block: the half its converter counts, not the other thread's.
+    for (const std::size_t at : {std::size_t{5} << 18, std::size_t{13} << 18}) { // 1.25, 3.25 MiB
+        while (text.size() < at)
+            text += line;
+        broken.push_back(text.size() + 3); // after a character, a byte that starts none
+        text += "鼠" + std::string("\xFF") + line.substr(3);
+    }
+    text += line;
+    Write("big.txt", text);
+    const Outcome file = Morvane("-f UTF-8 -t UTF-8 --report file.tsv big.txt -o out.txt");
+    EXPECT_EQ(file.status, 0) << file.err;
+    const std::string in = "cd '" + dir.string() + "' && ";
+    ASSERT_EQ(std::system((in + "cat big.txt | " MORVANE_BINARY
+                                " -f UTF-8 -t UTF-8 --report pipe.tsv >piped.txt 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(Read("out.txt") == Read("piped.txt"));
+    // kind, line, column, offset, bytes: the offsets of both, and where the bytes were put
+    std::vector<std::string> offsets[2];
+    for (int i = 0; i < 2; ++i) {
+        std::istringstream report(Read(i == 0 ? "file.tsv" : "pipe.tsv"));
+        for (std::string row; std::getline(report, row);) {
+            std::istringstream fields(row);
+            std::string kind, lineNumber, column, offset;
+            fields >> kind >> lineNumber >> column >> offset;
+            offsets[i].push_back(offset);
+        }
+    }
+    EXPECT_EQ(offsets[0], offsets[1]);
+    ASSERT_EQ(offsets[0].size(), 2u) << Read("file.tsv");
+    EXPECT_EQ(offsets[0][0], std::to_string(broken[0]));
+    EXPECT_EQ(offsets[0][1], std::to_string(broken[1]));
+}
+
 // What a conversion loses is told on standard error; --strict makes it a failure that leaves
 // the output as it was, --report lists every loss, -c leaves them out.
 TEST_F(Cli, LossesAreSummedUpOnStandardError) {

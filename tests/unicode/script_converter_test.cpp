@@ -174,6 +174,30 @@ TEST(Utf8, SkipWholeStopsWhereDecodeFindsTheFirstBrokenSequence) {
     }
 }
 
+// A block's end that cuts a character gives back the bytes it has of it, and only those.
+TEST(Utf8, CutAtEndCountsTheStartOfACharacterCutShort) {
+    const struct {
+        const char* hex;
+        std::size_t cut;
+    } cases[] = {
+        {"", 0},
+        {"41", 0},
+        {"e4 b8 89", 0},
+        {"e4", 1},
+        {"e4 b8", 2},
+        {"41 f0 9f 98", 3},
+        {"f0 9f 98 80", 0},
+        {"c2", 1},
+        {"c2 a9", 0},
+        {"80 80 80", 0},
+        {"41 ff", 0},
+        {"e4 b8 89 f0", 1},
+        {"80 80 80 80", 0}, // no lead within three bytes: broken, for the converter to say
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8::CutAtEnd(test::FromHex(c.hex)), c.cut) << c.hex;
+}
+
 TEST(ScriptConverter, EveryBlockCutGivesTheWholeTextsAnswer) {
     // Phrases long and short, ones that overlap, and a chain whose later steps match phrases.
     const std::string simplified = std::string("中华人民共和国鼠标软件的内存头发干了，") +
