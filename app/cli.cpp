@@ -144,10 +144,10 @@ class Pipeline {
     // only checked: they should then end at a character's end.
     bool MayPassThrough() const { return !decoder_ && !encoder_ && converter_->ChecksOnly(); }
     // Where it can, the next block (not the last) in out as it is: swapped in, not copied.
+    // block takes out's old buffer as it is, full: reading into it later needs no zeros first.
     bool PassThrough(std::string& block, bool last, std::string& out) {
         if (last || !MayPassThrough() || !converter_->PassesWhole(block))
             return false;
-        out.clear();
         out.swap(block);
         return true;
     }
