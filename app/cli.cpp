@@ -388,19 +388,22 @@ bool Stream(SourceFile& source, Pipeline& pipeline, Sink& sink, std::string& err
         return false;
     std::string next, written, readError, writeError;
     bool readOk = true, writeOk = true;
-    SideThread io;
+    // Reading and writing each on a thread of its own: where a block only needs checking,
+    // the system's copies of them take longer than the check.
+    SideThread reader, writer;
     for (;;) {
         const bool last = block.empty();
-        // last by value: should converting throw, this scope ends before io's task does.
-        io.Start([&, last] {
-            if (!written.empty())
-                writeOk = sink.Write(written, writeError);
-            if (writeOk && !last)
-                readOk = read(next, readError);
-        });
+        // last by value: should converting throw, this scope ends before the tasks do.
+        if (!last)
+            reader.Start([&] { readOk = read(next, readError); });
+        if (!written.empty())
+            writer.Start([&] { writeOk = sink.Write(written, writeError); });
         if (!pipeline.PassThrough(block, last, out))
             pipeline.Run(block, last, out);
-        io.Wait();
+        if (!last)
+            reader.Wait();
+        if (!written.empty())
+            writer.Wait();
         if (!writeOk || !readOk) {
             error = writeOk ? readError : writeError;
             return false;
