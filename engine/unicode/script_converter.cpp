@@ -13,9 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "engine/loss/loss_report.h"
@@ -403,37 +401,18 @@ struct ScriptConverter::Stage {
             }
         }
         // The quiet map is made beside the pair tables: each takes about half of the start.
-        // What fails there (memory) is thrown here, as it would be on this thread.
-        std::exception_ptr quietFailed;
-        std::thread quietMaker;
-        if (quietAllowed && identity == 0 && !asciiKeys) {
-            try {
-                quietMaker = std::thread([this, &quietFailed] {
-                    try {
-                        quiet = MakeQuietMap();
-                    } catch (...) {
-                        quietFailed = std::current_exception();
-                    }
-                });
-            } catch (const std::system_error&) {
-                quiet = MakeQuietMap();
-            }
-        }
-        struct Joined {
-            std::thread& thread;
-            ~Joined() {
-                if (thread.joinable())
-                    thread.join();
-            }
-        } joined{quietMaker}; // also when the pair tables fail
+        // The side thread throws here what failed there, and runs it here if no thread can be
+        // had; leaving this scope early waits for it.
+        SideThread quietMaker;
+        const bool quietToMake = quietAllowed && identity == 0 && !asciiKeys;
+        if (quietToMake)
+            quietMaker.Start([this] { quiet = MakeQuietMap(); });
         if (!PreparePairs()) {
             pairTable.clear();
             candidates.clear();
         }
-        if (quietMaker.joinable())
-            quietMaker.join();
-        if (quietFailed)
-            std::rethrow_exception(quietFailed);
+        if (quietToMake)
+            quietMaker.Wait();
     }
 
     std::shared_ptr<const QuietMap> MakeQuietMap() const {
@@ -891,9 +870,7 @@ bool ScriptConverter::PassesWhole(std::string_view text) {
     Stage& only = *stages_.front();
     if (!ChecksOnly() || !only.pending.empty())
         return false;
-    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = b + text.size();
-    if (utf8::SkipWhole(b, end, end) != end)
+    if (!utf8::IsWhole(text))
         return false;
     only.Consumed(text.size()); // the offsets of later losses run on past it
     pushed_ += text.size();
