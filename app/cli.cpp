@@ -352,8 +352,8 @@ bool DetectFiles(const std::vector<std::string>& files) {
     return ok;
 }
 
-// Converts source into sink block by block. From a file, a side thread writes the block before
-// and reads the one after while this one converts: they would otherwise leave the second
+// Converts source into sink block by block. From a file, side threads write the block before
+// and read the one after while this one converts: they would otherwise leave the second
 // processor idle for a fifth of the time. A pipe's blocks are written as soon as converted,
 // not held back until the next one arrives.
 bool Stream(SourceFile& source, Pipeline& pipeline, Sink& sink, std::string& error) {
