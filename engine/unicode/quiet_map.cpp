@@ -110,8 +110,10 @@ void QuietMap::AddKey(std::string_view key, std::string_view value) {
     nearStarts_[nearSlot >> 5] |= kind << ((nearSlot & 31) * 2);
     if (count > 2)
         Set(triples_, Slot(first, second, third, kTripleBits));
-    if (first < 0x10000 && map_[first] != kAsk)
+    if (first < 0x10000 && map_[first] != kAsk && (map_[first] & kMayChange) == 0) {
         map_[first] |= kMayChange;
+        ++starters_;
+    }
 }
 
 bool QuietMap::ThirdMayChange(char32_t first, char32_t second, const unsigned char* third,

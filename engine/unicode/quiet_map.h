@@ -52,7 +52,10 @@ class QuietMap {
     // may start, a broken sequence, a character beyond the BMP, one marked kAsk. end is the end
     // of the text that may be read (a following character decides whether a key may start).
     const unsigned char* Map(const unsigned char* p, const unsigned char* stop,
-                             const unsigned char* end, char*& out, const char* outLimit) const;
+                             const unsigned char* end, char*& out, const char* outLimit) const {
+        return starters_ >= kManyStarters ? MapWith<true>(p, stop, end, out, outLimit)
+                                          : MapWith<false>(p, stop, end, out, outLimit);
+    }
     // The last anchor at or before at, or standing (where the walk is known to stand) when none
     // lies after it; the characters from standing to at were mapped.
     const unsigned char* AnchorBefore(const unsigned char* standing, const unsigned char* at,
@@ -61,6 +64,15 @@ class QuietMap {
     std::size_t MappedSize(const unsigned char* from, const unsigned char* to) const;
 
   private:
+    // Where this many characters or more start a changing key (s2t: about 1,900, covering
+    // most of a Chinese text), the pairs' filter is read after every character, its answer
+    // masked where none may start: a branch on it would mispredict at every third character.
+    // Where few do (t2s, the variant steps), the branch is nearly always right and cheaper.
+    static constexpr int kManyStarters = 256;
+    template <bool kMasked>
+    const unsigned char* MapWith(const unsigned char* p, const unsigned char* stop,
+                                 const unsigned char* end, char*& out, const char* outLimit) const;
+
     static constexpr int kLengthShift = 18;
     static constexpr std::uint32_t kOffsetMask = (1u << kLengthShift) - 1;
     static constexpr int kStartBits = 20;
@@ -107,11 +119,13 @@ class QuietMap {
     std::vector<std::uint64_t> nearStarts_; // the same by Slot >> kNearFold
     std::vector<std::uint64_t> triples_;    // the first three characters of the longer keys
     std::vector<std::uint64_t> joined_;
+    int starters_ = 0; // characters marked kMayChange
 };
 
-inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned char* stop,
-                                          const unsigned char* end, char*& out,
-                                          const char* outLimit) const {
+template <bool kMasked>
+inline const unsigned char* QuietMap::MapWith(const unsigned char* p, const unsigned char* stop,
+                                              const unsigned char* end, char*& out,
+                                              const char* outLimit) const {
     char* o = out;
     // The character before, when a key that is not quiet may start with it (0: none): whether
     // one does is told by the character after it (and for a longer key the one after that),
@@ -136,7 +150,10 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
         __attribute__((always_inline)) {
         const std::size_t slot = Slot(may, cp, kStartBits);
         const std::size_t nearSlot = slot >> kNearFold;
-        if (((nearStarts[nearSlot >> 5] >> ((nearSlot & 31) * 2)) & 3) == 0)
+        auto mark = static_cast<unsigned>(nearStarts[nearSlot >> 5] >> ((nearSlot & 31) * 2)) & 3;
+        if constexpr (kMasked)
+            mark &= -static_cast<unsigned>(may != 0);
+        if (__builtin_expect(mark == 0, 1))
             return false;
         const unsigned start = (starts[slot >> 5] >> ((slot & 31) * 2)) & 3;
         if (__builtin_expect(start == 0, 1))
@@ -167,7 +184,7 @@ inline const unsigned char* QuietMap::Map(const unsigned char* p, const unsigned
             if (length < 0 || cp >= 0x10000)
                 break;
         }
-        if (may != 0 && decides(cp, p, length))
+        if ((kMasked || may != 0) && decides(cp, p, length))
             break;
         std::uint32_t entry = map[cp];
         may = (entry & kMayChange) != 0 ? cp : 0;
