@@ -76,8 +76,8 @@ class QuietMap {
     static constexpr int kLengthShift = 18;
     static constexpr std::uint32_t kOffsetMask = (1u << kLengthShift) - 1;
     static constexpr int kStartBits = 20;
-    // starts_ folded eight slots into one, small enough for the nearest cache: only where it
-    // has a mark does starts_ itself tell.
+    // starts_ folded eight slots into one, small enough for the nearest cache: where few
+    // characters start a changing key, only where it has a mark does starts_ itself tell.
     static constexpr int kNearFold = 3;
     static constexpr int kTripleBits = 19;
     static constexpr int kJoinedBits = 21;
@@ -149,13 +149,15 @@ inline const unsigned char* QuietMap::MapWith(const unsigned char* p, const unsi
     const auto decides = [&](char32_t cp, const unsigned char* at, int length)
         __attribute__((always_inline)) {
         const std::size_t slot = Slot(may, cp, kStartBits);
-        const std::size_t nearSlot = slot >> kNearFold;
-        auto mark = static_cast<unsigned>(nearStarts[nearSlot >> 5] >> ((nearSlot & 31) * 2)) & 3;
+        if constexpr (!kMasked) {
+            // Read at every character, the fold's first look would only add a load.
+            const std::size_t nearSlot = slot >> kNearFold;
+            if (((nearStarts[nearSlot >> 5] >> ((nearSlot & 31) * 2)) & 3) == 0)
+                return false;
+        }
+        auto start = static_cast<unsigned>(starts[slot >> 5] >> ((slot & 31) * 2)) & 3;
         if constexpr (kMasked)
-            mark &= -static_cast<unsigned>(may != 0);
-        if (__builtin_expect(mark == 0, 1))
-            return false;
-        const unsigned start = (starts[slot >> 5] >> ((slot & 31) * 2)) & 3;
+            start &= -static_cast<unsigned>(may != 0);
         if (__builtin_expect(start == 0, 1))
             return false;
         return (start & kTwo) != 0 || ThirdMayChange(may, cp, at + length, end);
