@@ -89,7 +89,12 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
     }
     if (!py::isinstance<py::list>(text) && !py::isinstance<py::tuple>(text))
         throw py::type_error("convert() takes a str or a list of str");
-    const py::sequence items = py::reinterpret_borrow<py::sequence>(text);
+    // A tuple of the items, held while the lock is let go: another thread may empty or change a
+    // list meanwhile, which would free the strings whose text is being read.
+    PyObject* held = PySequence_Tuple(text.ptr());
+    if (held == nullptr)
+        throw py::error_already_set();
+    const py::tuple items = py::reinterpret_steal<py::tuple>(held);
     std::vector<std::string_view> inputs;
     inputs.reserve(items.size());
     std::size_t total = 0;

@@ -197,6 +197,31 @@ class LockReleased(unittest.TestCase):
             with self.subTest(name):
                 self.assertGreater(self.progress_during(convert), 5)
 
+    def test_a_list_emptied_by_another_thread_while_it_converts(self):
+        # The strings are held only by the list, which the other thread empties and whose freed
+        # memory it fills with other text the moment the conversion lets the lock go.
+        texts = [SAMPLE + str(i) for i in range(100_000)]
+        expected = [morvane.convert(t, "s2t") for t in texts]
+        go = threading.Event()
+
+        def empty_and_refill():
+            go.wait()
+            texts.clear()
+            filler = ["X" * len(SAMPLE.encode()) + str(i) for i in range(200_000)]
+            del filler
+
+        thread = threading.Thread(target=empty_and_refill)
+        thread.start()
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(10)  # the other thread runs only once the conversion lets go
+        try:
+            go.set()
+            got = morvane.convert(texts, "s2t")
+        finally:
+            sys.setswitchinterval(interval)
+            thread.join()
+        self.assertEqual(got, expected)
+
 
 if __name__ == "__main__":
     unittest.main()
