@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -813,10 +814,11 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out) {
     // Below this a second thread costs more than it saves.
     constexpr std::size_t kTwoThreadPiece = 64 * 1024;
     static const bool twoProcessors = std::thread::hardware_concurrency() >= 2;
-    const void* feed =
-        text.size() >= kTwoThreadPiece && twoProcessors
-            ? std::memchr(text.data() + text.size() / 2, '\n', text.size() - text.size() / 2 - 1)
-            : nullptr;
+    const std::size_t middle =
+        text.size() - static_cast<std::size_t>(static_cast<double>(text.size()) * twinShare_);
+    const void* feed = text.size() >= kTwoThreadPiece && twoProcessors
+                           ? std::memchr(text.data() + middle, '\n', text.size() - middle - 1)
+                           : nullptr;
     if (feed == nullptr) {
         PushHere(text, last, out);
         pushed_ += text.size(); // offsets run on from text to text, as the steps' own do
@@ -842,17 +844,28 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out) {
     if (losses != nullptr && !twinLosses_)
         twinLosses_ = std::make_unique<LossReport>(losses->KeepLimit());
     const std::uint64_t secondStart = pushed_ + cut;
-    side_->Start([this, second = text.substr(cut), last, losses, secondStart] {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point twinDone;
+    side_->Start([this, second = text.substr(cut), last, losses, secondStart, &twinDone] {
         for (const auto& stage : twin_->stages_)
             stage->Restart();
         Stage& lead = *twin_->stages_.front();
         lead.pendingStart = secondStart;
         lead.losses = losses != nullptr ? twinLosses_.get() : nullptr;
         twin_->PushHere(second, last, twinOut_);
+        twinDone = Clock::now();
     });
     PushHere(text.substr(0, cut), true, out);
+    const Clock::time_point done = Clock::now();
     side_->Wait();
+    const Clock::time_point joining = Clock::now();
     out.append(twinOut_);
+    // This thread's time: its half and the join; the twin's: from when it was asked.
+    const std::chrono::duration<double> here = done - start + (Clock::now() - joining);
+    const std::chrono::duration<double> there = twinDone - start;
+    Rebalance(static_cast<double>(text.size() - cut) / static_cast<double>(text.size()),
+              here.count(), there.count());
     std::swap(stages_, twin_->stages_);
     stages_.front()->losses = losses;
     if (losses != nullptr) {
@@ -860,6 +873,16 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out) {
         twinLosses_->Clear();
     }
     pushed_ += text.size();
+}
+
+void ScriptConverter::Rebalance(double share, double here, double there) {
+    if (here <= 0 || there <= 0)
+        return;
+    // The share at which both would have taken as long, at this piece's rates; half of the way
+    // there, so that one slow piece (a thread kept waiting) does not throw it far.
+    const double hereRate = (1 - share) / here, thereRate = share / there;
+    const double even = thereRate / (hereRate + thereRate);
+    twinShare_ = std::clamp((twinShare_ + even) / 2, 0.25, 0.75);
 }
 
 bool ScriptConverter::ChecksOnly() const {

@@ -59,6 +59,9 @@ class ScriptConverter {
     ScriptConverter();
     // Push on this thread alone.
     void PushHere(std::string_view text, bool last, std::string& out);
+    // Moves the twin's share after a piece of which it had share, this thread taking here
+    // seconds and the twin there.
+    void Rebalance(double share, double here, double there);
 
     std::vector<std::unique_ptr<Stage>> stages_;
     std::unique_ptr<ScriptDictionary> user_;
@@ -68,6 +71,10 @@ class ScriptConverter {
     std::unique_ptr<SideThread> side_;
     std::string twinOut_;
     std::unique_ptr<LossReport> twinLosses_;
+    // The twin's share of a piece, moved after each piece towards where both halves take as
+    // long: this thread also joins the halves, and the two share the processors with reading
+    // and writing.
+    double twinShare_ = 0.5;
     std::uint64_t pushed_ = 0; // bytes given to Push since it was made
 };
 
