@@ -147,10 +147,22 @@ struct ScriptConverter::Stage {
     static constexpr int kLengthShift = 22;
     static constexpr std::uint32_t kOffsetMask = (1u << kLengthShift) - 1;
     static constexpr int kPairBits = 20;
-    std::vector<std::uint32_t> bmp;
-    std::string singles;
-    std::vector<std::uint64_t> pairs;     // a filter over the first two characters of long keys
-    std::vector<std::uint64_t> firstBits; // the characters that start a key of the group
+    // The tables Prepare makes, read only afterwards: the twin's copy of the step shares them
+    // (a copy of a Stage copies the pointer, and its references name the same tables).
+    struct Tables {
+        std::vector<std::uint32_t> bmp;
+        std::string singles;
+        std::vector<std::uint64_t> pairs;
+        std::vector<std::uint64_t> firstBits;
+        std::vector<std::uint64_t> pairTable;
+        std::string candidates;
+    };
+    std::shared_ptr<Tables> tables = std::make_shared<Tables>();
+    std::vector<std::uint32_t>& bmp = tables->bmp;
+    std::string& singles = tables->singles;
+    // A filter over the first two characters of long keys; the characters that start a key.
+    std::vector<std::uint64_t>& pairs = tables->pairs;
+    std::vector<std::uint64_t>& firstBits = tables->firstBits;
     // Every key of two characters or more by its first two BMP-led characters: an open-addressed
     // table of (first, second) to the place in candidates where their keys lie together, in the
     // order the group tries them (dictionary by dictionary, longest first, then that dictionary's
@@ -162,8 +174,8 @@ struct ScriptConverter::Stage {
     static constexpr std::uint64_t kPairKeyMask = (std::uint64_t{1} << kPlaceShift) - 1;
     static constexpr unsigned kCandidateSingle = 0x40; // the one-character key: always matches
     static constexpr unsigned kCandidateEnd = 0x80;
-    std::vector<std::uint64_t> pairTable;
-    std::string candidates;
+    std::vector<std::uint64_t>& pairTable = tables->pairTable;
+    std::string& candidates = tables->candidates;
     bool copyOnly = false; // no dictionary: the text is only checked and repaired
     // Where no later step needs this one's segments, text that no key beyond its characters'
     // mapping may start in is mapped character by character (shared with the twin).

@@ -66,7 +66,7 @@ class ScriptConverter {
     std::vector<std::unique_ptr<Stage>> stages_;
     std::unique_ptr<ScriptDictionary> user_;
     // A large piece is converted in two halves at once, the second by a twin with copies of
-    // the steps' tables (made before the first), on the side thread.
+    // the steps (made before the first; they share their tables), on the side thread.
     std::unique_ptr<ScriptConverter> twin_;
     std::unique_ptr<SideThread> side_;
     std::string twinOut_;
