@@ -45,6 +45,10 @@ class QuietMap {
     }
     // Whether some key may hold a right before b (never, when false).
     bool Joined(char32_t a, char32_t b) const { return Test(joined_, Slot(a, b, kJoinedBits)); }
+    // Asks for the word that Joined(a, b) will read.
+    void PrefetchJoined(char32_t a, char32_t b) const {
+        __builtin_prefetch(&joined_[Slot(a, b, kJoinedBits) >> 6]);
+    }
 
     // Maps the characters from p on into out while no key that is not quiet may start there,
     // as long as out keeps 64 bytes of room before outLimit. Stops at the first character that

@@ -219,6 +219,29 @@ struct ScriptConverter::Stage {
         }
     }
 
+    // Where the quiet walk stopped at at (having stood at standing): asks for the filter words
+    // and table slots of the pairs there (the character at at with the next, and with the one
+    // before, where the anchor usually is), which the walk will look up next; the lookups of a
+    // stop otherwise wait for memory one after another.
+    void PrefetchPair(const unsigned char* standing, const unsigned char* at,
+                      const unsigned char* end) const {
+        char32_t first, second;
+        if (pairTable.empty() || !utf8::DecodeThree(at, end, first) ||
+            !utf8::DecodeThree(at + 3, end, second))
+            return;
+        const std::size_t slot = PairSlot(first, second);
+        __builtin_prefetch(&pairs[slot >> 6]);
+        __builtin_prefetch(&pairTable[PairTableSlot(PairKey(first, second), pairTable.size() - 1)]);
+        char32_t before;
+        if (at - standing >= 3 && utf8::DecodeThree(at - 3, end, before)) {
+            quiet->PrefetchJoined(before, first);
+            const std::size_t beforeSlot = PairSlot(before, first);
+            __builtin_prefetch(&pairs[beforeSlot >> 6]);
+            __builtin_prefetch(
+                &pairTable[PairTableSlot(PairKey(before, first), pairTable.size() - 1)]);
+        }
+    }
+
     // Builds pairTable and candidates; false when they would not fit, which leaves the trie walk.
     bool PreparePairs() {
         // A key of two characters or more: its pair, dictionary, length and line.
@@ -541,6 +564,7 @@ struct ScriptConverter::Stage {
                 p = run = static_cast<std::size_t>(at - b);
                 if (p >= stop && hard)
                     break; // the walk stands at a segment's or the text's end
+                PrefetchPair(standing, at, bEnd);
                 // Where a key that is not quiet may start (or where the next call takes on),
                 // the dictionaries decide from the last place the walk is sure to stand on.
                 const unsigned char* const anchor = quiet->AnchorBefore(standing, at, bEnd);
