@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "morvane/morvane.h"
+#include "str_utf8.h"
 
 namespace py = pybind11;
 
@@ -34,13 +36,58 @@ morvane::Options MakeOptions(const std::string& from, const std::string& to,
     return options;
 }
 
-std::string_view Utf8Of(const py::handle& text) {
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
-    if (data == nullptr)
-        throw py::error_already_set(); // a lone surrogate, which UTF-8 cannot hold
-    return {data, static_cast<std::size_t>(size)};
-}
+// The UTF-8 of a list's strs: views of what the strs hold, the rest written into one buffer.
+class Utf8Inputs {
+  public:
+    // Takes text (a str, kept alive by the caller while the views are used).
+    void Add(PyObject* text) {
+        if (!morvane::python::Ready(text))
+            throw py::error_already_set();
+        std::string_view held;
+        if (morvane::python::HeldUtf8(text, held)) {
+            items_.push_back({held.data(), held.size(), nullptr});
+            return;
+        }
+        if (morvane::python::RefuseLoneSurrogate(text))
+            throw py::error_already_set();
+        items_.push_back({nullptr, 0, text});
+        room_ += morvane::python::Utf8Bound(text, Length(text));
+    }
+    // Writes what the strs do not hold; afterwards text(i) is the UTF-8 of the i-th str.
+    void Write() {
+        written_.reset(new char[room_]); // not filled first: every byte used is written
+        char* at = written_.get();
+        for (Item& item : items_) {
+            if (item.text == nullptr)
+                continue;
+            char* const end = morvane::python::WriteUtf8(item.text, 0, Length(item.text), at);
+            item.data = at;
+            item.size = static_cast<std::size_t>(end - at);
+            at = end;
+        }
+    }
+    std::size_t size() const { return items_.size(); }
+    std::string_view text(std::size_t i) const { return {items_[i].data, items_[i].size}; }
+    std::size_t bytes() const {
+        std::size_t total = 0;
+        for (const Item& item : items_)
+            total += item.size;
+        return total;
+    }
+
+  private:
+    static std::size_t Length(PyObject* text) {
+        return static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    }
+    struct Item {
+        const char* data;
+        std::size_t size;
+        PyObject* text; // still to be written
+    };
+    std::vector<Item> items_;
+    std::size_t room_ = 0;
+    std::unique_ptr<char[]> written_;
+};
 
 py::str StrOf(const std::string& utf8) {
     PyObject* text =
@@ -70,6 +117,46 @@ morvane::Converter& TextConverter(const std::optional<std::string>& chinese, boo
     return *kept.back();
 }
 
+// Converts one str into out: as it is where it holds its UTF-8; otherwise, when long, written as
+// UTF-8 a block at a time without the lock, each block converted while it is in the caches.
+void ConvertOneStr(PyObject* text, morvane::Converter& converter, std::string& out) {
+    namespace python = morvane::python;
+    if (!python::Ready(text))
+        throw py::error_already_set();
+    std::string_view held;
+    if (python::HeldUtf8(text, held)) {
+        out.reserve(RoomFor(held.size()));
+        if (held.size() <= kReleaseAbove) {
+            converter.Push(held, true, out);
+        } else {
+            py::gil_scoped_release unlocked;
+            converter.Push(held, true, out);
+        }
+        return;
+    }
+    if (python::RefuseLoneSurrogate(text))
+        throw py::error_already_set();
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    constexpr std::size_t kCodePointsAtOnce = 64 * 1024;
+    const std::size_t block = std::min(length, kCodePointsAtOnce);
+    std::unique_ptr<char[]> utf8(new char[python::Utf8Bound(text, block)]);
+    out.reserve(RoomFor(python::Utf8Bound(text, length)));
+    const auto convert = [&] {
+        for (std::size_t from = 0; from < length; from += block) {
+            const std::size_t to = std::min(length, from + block);
+            const char* end = python::WriteUtf8(text, from, to, utf8.get());
+            converter.Push({utf8.get(), static_cast<std::size_t>(end - utf8.get())}, to == length,
+                           out);
+        }
+    };
+    if (python::Utf8Bound(text, length) <= kReleaseAbove) {
+        convert();
+    } else {
+        py::gil_scoped_release unlocked;
+        convert();
+    }
+}
+
 // convert(text, chinese="s2t"): a str, or a list of them converted under one release of the lock
 // into one buffer.
 py::object ConvertStr(const py::object& text, const std::optional<std::string>& chinese,
@@ -77,14 +164,7 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
     morvane::Converter& converter = TextConverter(chinese, phrases);
     std::string out;
     if (py::isinstance<py::str>(text)) {
-        const std::string_view utf8 = Utf8Of(text);
-        out.reserve(RoomFor(utf8.size()));
-        if (utf8.size() <= kReleaseAbove) {
-            converter.Push(utf8, true, out);
-        } else {
-            py::gil_scoped_release unlocked;
-            converter.Push(utf8, true, out);
-        }
+        ConvertOneStr(text.ptr(), converter, out);
         return StrOf(out);
     }
     if (!py::isinstance<py::list>(text) && !py::isinstance<py::tuple>(text))
@@ -95,17 +175,15 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
     if (held == nullptr)
         throw py::error_already_set();
     const py::tuple items = py::reinterpret_steal<py::tuple>(held);
-    std::vector<std::string_view> inputs;
-    inputs.reserve(items.size());
-    std::size_t total = 0;
+    Utf8Inputs inputs;
     for (const py::handle item : items) {
         if (!py::isinstance<py::str>(item))
             throw py::type_error("convert() takes a str or a list of str");
-        inputs.push_back(Utf8Of(item));
-        total += inputs.back().size();
+        inputs.Add(item.ptr());
     }
+    inputs.Write();
     std::vector<std::size_t> ends(inputs.size());
-    out.reserve(RoomFor(total));
+    out.reserve(RoomFor(inputs.bytes()));
     {
         py::gil_scoped_release unlocked;
         // Each string's text lies apart in memory, rarely in a cache: asked for a few
@@ -113,8 +191,8 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
         constexpr std::size_t kAhead = 4;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             if (i + kAhead < inputs.size())
-                __builtin_prefetch(inputs[i + kAhead].data());
-            converter.Push(inputs[i], true, out);
+                __builtin_prefetch(inputs.text(i + kAhead).data());
+            converter.Push(inputs.text(i), true, out);
             ends[i] = out.size();
         }
     }

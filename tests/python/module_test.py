@@ -60,6 +60,30 @@ class Conversions(unittest.TestCase):
         self.assertEqual(morvane.convert(texts, "s2t"), [morvane.convert(t, "s2t") for t in texts])
         self.assertEqual(morvane.convert(("汉",), "s2t"), ["漢"])
 
+    def test_the_strs_given_keep_their_size(self):
+        # The interpreter keeps a UTF-8 copy in a str once asked for one; converting must not
+        # leave a list's worth of such copies behind.
+        texts = [["汉字头发", "café", "😀"][i % 3] * 50 + str(i) for i in range(6)]
+        sizes = [sys.getsizeof(t) for t in texts]
+        morvane.convert(texts)
+        for text in texts:
+            morvane.convert(text)
+        self.assertEqual([sys.getsizeof(t) for t in texts], sizes)
+
+    def test_a_large_str_converts_whole_across_its_blocks(self):
+        # A large str is read a block of code points at a time: a phrase across the cut between
+        # two blocks, in each width Python stores strs in, must convert as in one piece.
+        block = 64 * 1024
+        for tail in ["", "😀", "é"]:
+            for shift in range(3):
+                text = "汉" * (block - 1 - shift) + "头发" + SAMPLE + tail
+                with self.subTest(tail=tail, shift=shift):
+                    expected = cli(text.encode(), "-x", "s2t").decode()
+                    self.assertEqual(morvane.convert(text, "s2t"), expected)
+        with self.assertRaises(UnicodeEncodeError):
+            morvane.convert("汉" * block * 2 + "\ud800", "s2t")
+        self.assertEqual(morvane.convert("头发" * block, "s2t"), "頭髮" * block)
+
     def test_bytes_between_encodings(self):
         gbk = SAMPLE.replace("😀", "").encode("gbk", errors="ignore")
         self.assertEqual(morvane.convert_bytes(gbk), cli(gbk, "-f", "GBK"))
@@ -98,8 +122,9 @@ class Errors(unittest.TestCase):
             morvane.convert(b"bytes")
         with self.assertRaises(TypeError):
             morvane.convert(["a", 1])
-        with self.assertRaises(UnicodeEncodeError):  # a lone surrogate has no UTF-8
-            morvane.convert("a\ud800")
+        for lone in ["a\ud800", ["ok", "汉\udfff字"], ["😀\udc00"]]:  # no UTF-8 for these
+            with self.subTest(lone=lone), self.assertRaises(UnicodeEncodeError):
+                morvane.convert(lone)
 
 
 class Streaming(unittest.TestCase):

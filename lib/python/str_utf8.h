@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: Apache-2.0
+// The UTF-8 of Python strs, written from the code points as the interpreter stores them, without
+// the copy that PyUnicode_AsUTF8AndSize makes and keeps in each str: for a list of a hundred
+// thousand short strs that copy is an allocation each and memory that stays as long as the strs
+// do, and for a large str a copy as large as its text.
+#pragma once
+
+#include <Python.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace morvane::python {
+
+// Makes text ready to be read (strs made by old interfaces of Python before 3.12 may not be);
+// false with the interpreter's error set when that fails (no memory).
+bool Ready(PyObject* text);
+
+// The str's UTF-8 where it holds it already (all ASCII, or made before by the interpreter);
+// false otherwise.
+bool HeldUtf8(PyObject* text, std::string_view& utf8);
+
+// Whether text holds a lone surrogate, which UTF-8 cannot hold; if so, sets the interpreter's
+// own error for it, as str.encode() raises it.
+bool RefuseLoneSurrogate(PyObject* text);
+
+// At most how many bytes the UTF-8 of count code points of text takes.
+std::size_t Utf8Bound(PyObject* text, std::size_t count);
+
+// Writes the UTF-8 of text's code points from from to to at out and returns its end. text holds
+// no lone surrogate. Needs no lock: a str never changes while a reference to it is held.
+char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out);
+
+} // namespace morvane::python
