@@ -13,6 +13,7 @@ Usage (with the built module on PYTHONPATH, /usr/bin/python3):
 import argparse
 import os
 import random
+import resource
 import statistics
 import subprocess
 import sys
@@ -46,15 +47,21 @@ def short_strings(count):
     return out
 
 
+def cpu_seconds():
+    """This process's and its finished children's CPU time, to the microsecond (os.times()
+    counts in ticks of 10 ms, a quarter of a short run)."""
+    children = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return time.process_time() + children.ru_utime + children.ru_stime
+
+
 def timed(function, runs):
     """CPU seconds of each run, this process's and its children's: on a machine whose cores
     other work shares, wall-clock time measures the others as much as the conversion."""
     times = []
     for _ in range(runs):
-        before = os.times()
+        before = cpu_seconds()
         function()
-        after = os.times()
-        times.append(sum(after[i] - before[i] for i in range(4)))
+        times.append(cpu_seconds() - before)
     return times
 
 

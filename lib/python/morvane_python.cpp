@@ -48,12 +48,11 @@ class Utf8Inputs {
             items_.push_back({held.data(), held.size(), nullptr});
             return;
         }
-        if (morvane::python::RefuseLoneSurrogate(text))
-            throw py::error_already_set();
         items_.push_back({nullptr, 0, text});
         room_ += morvane::python::Utf8Bound(text, Length(text));
     }
-    // Writes what the strs do not hold; afterwards text(i) is the UTF-8 of the i-th str.
+    // Writes what the strs do not hold; afterwards text(i) is the UTF-8 of the i-th str. Throws
+    // the interpreter's error where a str holds a lone surrogate.
     void Write() {
         written_.reset(new char[room_]); // not filled first: every byte used is written
         char* at = written_.get();
@@ -61,6 +60,10 @@ class Utf8Inputs {
             if (item.text == nullptr)
                 continue;
             char* const end = morvane::python::WriteUtf8(item.text, 0, Length(item.text), at);
+            if (end == nullptr) {
+                morvane::python::RefuseLoneSurrogate(item.text); // sets the error
+                throw py::error_already_set();
+            }
             item.data = at;
             item.size = static_cast<std::size_t>(end - at);
             at = end;

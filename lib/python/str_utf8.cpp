@@ -8,6 +8,7 @@ namespace morvane::python {
 
 namespace {
 
+// nullptr at a lone surrogate.
 template <class Unit> char* Write(const Unit* in, std::size_t count, char* out) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t cp = in[i];
@@ -17,6 +18,8 @@ template <class Unit> char* Write(const Unit* in, std::size_t count, char* out) 
             *out++ = static_cast<char>(0xC0 | cp >> 6);
             *out++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
+            if (cp - 0xD800u < 0x800u)
+                return nullptr;
             *out++ = static_cast<char>(0xE0 | cp >> 12);
             *out++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
             *out++ = static_cast<char>(0x80 | (cp & 0x3F));
@@ -94,14 +97,19 @@ std::size_t Utf8Bound(PyObject* text, std::size_t count) {
 }
 
 char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out) {
+    char* end = nullptr;
     switch (PyUnicode_KIND(text)) {
     case PyUnicode_1BYTE_KIND:
-        return Write(PyUnicode_1BYTE_DATA(text) + from, to - from, out);
+        end = Write(PyUnicode_1BYTE_DATA(text) + from, to - from, out);
+        break;
     case PyUnicode_2BYTE_KIND:
-        return Write(PyUnicode_2BYTE_DATA(text) + from, to - from, out);
+        end = Write(PyUnicode_2BYTE_DATA(text) + from, to - from, out);
+        break;
     default:
-        return Write(PyUnicode_4BYTE_DATA(text) + from, to - from, out);
+        end = Write(PyUnicode_4BYTE_DATA(text) + from, to - from, out);
+        break;
     }
+    return end;
 }
 
 } // namespace morvane::python

@@ -21,14 +21,15 @@ bool Ready(PyObject* text);
 bool HeldUtf8(PyObject* text, std::string_view& utf8);
 
 // Whether text holds a lone surrogate, which UTF-8 cannot hold; if so, sets the interpreter's
-// own error for it, as str.encode() raises it.
+// own error for it, as str.encode() raises it. Called with the lock held.
 bool RefuseLoneSurrogate(PyObject* text);
 
 // At most how many bytes the UTF-8 of count code points of text takes.
 std::size_t Utf8Bound(PyObject* text, std::size_t count);
 
-// Writes the UTF-8 of text's code points from from to to at out and returns its end. text holds
-// no lone surrogate. Needs no lock: a str never changes while a reference to it is held.
+// Writes the UTF-8 of text's code points from from to to at out and returns its end; nullptr at
+// a lone surrogate (the error not set: that needs the lock). Needs no lock itself: a str never
+// changes while a reference to it is held.
 char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out);
 
 } // namespace morvane::python
