@@ -120,8 +120,18 @@ morvane::Converter& TextConverter(const std::optional<std::string>& chinese, boo
     return *kept.back();
 }
 
-// Converts one str into out: as it is where it holds its UTF-8; otherwise, when long, written as
-// UTF-8 a block at a time without the lock, each block converted while it is in the caches.
+// Runs work without the lock where size bytes are enough to pay for handing it over and back.
+template <class Work> void UnlockedIfLarge(std::size_t size, const Work& work) {
+    if (size <= kReleaseAbove) {
+        work();
+        return;
+    }
+    py::gil_scoped_release unlocked;
+    work();
+}
+
+// Converts one str into out: as it is where it holds its UTF-8; otherwise written as UTF-8 a
+// block at a time (without the lock when long), each block converted while it is in the caches.
 void ConvertOneStr(PyObject* text, morvane::Converter& converter, std::string& out) {
     namespace python = morvane::python;
     if (!python::Ready(text))
@@ -129,35 +139,26 @@ void ConvertOneStr(PyObject* text, morvane::Converter& converter, std::string& o
     std::string_view held;
     if (python::HeldUtf8(text, held)) {
         out.reserve(RoomFor(held.size()));
-        if (held.size() <= kReleaseAbove) {
-            converter.Push(held, true, out);
-        } else {
-            py::gil_scoped_release unlocked;
-            converter.Push(held, true, out);
-        }
+        UnlockedIfLarge(held.size(), [&] { converter.Push(held, true, out); });
         return;
     }
+    // Found first: a block written later could not stop a conversion already under way.
     if (python::RefuseLoneSurrogate(text))
         throw py::error_already_set();
     const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
     constexpr std::size_t kCodePointsAtOnce = 64 * 1024;
     const std::size_t block = std::min(length, kCodePointsAtOnce);
     std::unique_ptr<char[]> utf8(new char[python::Utf8Bound(text, block)]);
-    out.reserve(RoomFor(python::Utf8Bound(text, length)));
-    const auto convert = [&] {
+    const std::size_t bound = python::Utf8Bound(text, length);
+    out.reserve(RoomFor(bound));
+    UnlockedIfLarge(bound, [&] {
         for (std::size_t from = 0; from < length; from += block) {
             const std::size_t to = std::min(length, from + block);
             const char* end = python::WriteUtf8(text, from, to, utf8.get());
             converter.Push({utf8.get(), static_cast<std::size_t>(end - utf8.get())}, to == length,
                            out);
         }
-    };
-    if (python::Utf8Bound(text, length) <= kReleaseAbove) {
-        convert();
-    } else {
-        py::gil_scoped_release unlocked;
-        convert();
-    }
+    });
 }
 
 // convert(text, chinese="s2t"): a str, or a list of them converted under one release of the lock
