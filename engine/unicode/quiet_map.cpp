@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/platform/prefault.h"
+#include "engine/unicode/table_image.h"
 #include "engine/unicode/utf8.h"
 
 namespace morvane {
@@ -19,20 +20,69 @@ std::uint32_t ThreeBytes(char32_t cp) {
 } // namespace
 
 QuietMap::QuietMap() {
-    ReserveAtOnce(map_, 0x10000);
-    map_.resize(0x10000);
+    ReserveAtOnce(mapStore_, 0x10000);
+    mapStore_.resize(0x10000);
     for (char32_t cp = 0; cp < 0x800; ++cp)
-        map_[cp] = kCopy;
+        mapStore_[cp] = kCopy;
     for (char32_t cp = 0x800; cp < 0x10000; ++cp)
-        map_[cp] = ThreeBytes(cp);
-    ReserveAtOnce(starts_, (std::size_t{1} << kStartBits) / 32);
-    starts_.assign((std::size_t{1} << kStartBits) / 32, 0);
-    ReserveAtOnce(nearStarts_, (std::size_t{1} << (kStartBits - kNearFold)) / 32);
-    nearStarts_.assign((std::size_t{1} << (kStartBits - kNearFold)) / 32, 0);
-    ReserveAtOnce(triples_, (std::size_t{1} << kTripleBits) / 64);
-    triples_.assign((std::size_t{1} << kTripleBits) / 64, 0);
-    ReserveAtOnce(joined_, (std::size_t{1} << kJoinedBits) / 64);
-    joined_.assign((std::size_t{1} << kJoinedBits) / 64, 0);
+        mapStore_[cp] = ThreeBytes(cp);
+    ReserveAtOnce(startsStore_, (std::size_t{1} << kStartBits) / 32);
+    startsStore_.assign((std::size_t{1} << kStartBits) / 32, 0);
+    ReserveAtOnce(nearStartsStore_, (std::size_t{1} << (kStartBits - kNearFold)) / 32);
+    nearStartsStore_.assign((std::size_t{1} << (kStartBits - kNearFold)) / 32, 0);
+    ReserveAtOnce(triplesStore_, (std::size_t{1} << kTripleBits) / 64);
+    triplesStore_.assign((std::size_t{1} << kTripleBits) / 64, 0);
+    ReserveAtOnce(joinedStore_, (std::size_t{1} << kJoinedBits) / 64);
+    joinedStore_.assign((std::size_t{1} << kJoinedBits) / 64, 0);
+    // The stores keep their sizes from here on (but others, which Other's view follows).
+    map_ = mapStore_;
+    starts_ = startsStore_;
+    nearStarts_ = nearStartsStore_;
+    triples_ = triplesStore_;
+    joined_ = joinedStore_;
+}
+
+void QuietMap::Save(TableImageWriter& writer) const {
+    writer.Add(kQuietMapBlob, map_);
+    writer.AddBytes(kQuietOthersBlob, others_);
+    writer.Add(kQuietStartsBlob, starts_);
+    writer.Add(kQuietNearStartsBlob, nearStarts_);
+    writer.Add(kQuietTriplesBlob, triples_);
+    writer.Add(kQuietJoinedBlob, joined_);
+    const std::uint32_t starters = static_cast<std::uint32_t>(starters_);
+    writer.Add(kQuietStartersBlob, std::span<const std::uint32_t>(&starters, 1));
+}
+
+std::shared_ptr<const QuietMap> QuietMap::FromImage(std::shared_ptr<const TableImage> image) {
+    const auto map = image->Blob<std::uint32_t>(kQuietMapBlob);
+    const auto others = image->Bytes(kQuietOthersBlob);
+    const auto starts = image->Blob<std::uint64_t>(kQuietStartsBlob);
+    const auto nearStarts = image->Blob<std::uint64_t>(kQuietNearStartsBlob);
+    const auto triples = image->Blob<std::uint64_t>(kQuietTriplesBlob);
+    const auto joined = image->Blob<std::uint64_t>(kQuietJoinedBlob);
+    const auto starters = image->Blob<std::uint32_t>(kQuietStartersBlob);
+    // The filters are read by hashed slot (any bits are safe); the map's entries point into
+    // others, which each must stay inside.
+    if (!map || !others || !starts || !nearStarts || !triples || !joined || !starters ||
+        map->size() != 0x10000 || starts->size() != (std::size_t{1} << kStartBits) / 32 ||
+        nearStarts->size() != (std::size_t{1} << (kStartBits - kNearFold)) / 32 ||
+        triples->size() != (std::size_t{1} << kTripleBits) / 64 ||
+        joined->size() != (std::size_t{1} << kJoinedBits) / 64 || starters->size() != 1)
+        return nullptr;
+    for (const std::uint32_t entry : *map)
+        if ((entry & kOther) != 0 &&
+            (entry & kOffsetMask) + ((entry >> kLengthShift) & 63) > others->size())
+            return nullptr;
+    std::shared_ptr<QuietMap> quiet(new QuietMap(Empty{}));
+    quiet->map_ = *map;
+    quiet->others_ = *others;
+    quiet->starts_ = *starts;
+    quiet->nearStarts_ = *nearStarts;
+    quiet->triples_ = *triples;
+    quiet->joined_ = *joined;
+    quiet->starters_ = static_cast<int>((*starters)[0]);
+    quiet->image_ = std::move(image);
+    return quiet;
 }
 
 void QuietMap::SetCharacter(char32_t cp, std::string_view becomes) {
@@ -41,15 +91,16 @@ void QuietMap::SetCharacter(char32_t cp, std::string_view becomes) {
     const bool one = !becomes.empty() &&
                      utf8::Decode(b, b + becomes.size(), only) == static_cast<int>(becomes.size());
     if (one && becomes.size() == 3) {
-        map_[cp] = ThreeBytes(only);
+        mapStore_[cp] = ThreeBytes(only);
     } else if (one && only == cp) {
-        map_[cp] = kCopy;
-    } else if (becomes.size() < 64 && others_.size() + becomes.size() <= kOffsetMask) {
-        map_[cp] = kOther | static_cast<std::uint32_t>(others_.size()) |
-                   static_cast<std::uint32_t>(becomes.size()) << kLengthShift;
-        others_.append(becomes);
+        mapStore_[cp] = kCopy;
+    } else if (becomes.size() < 64 && othersStore_.size() + becomes.size() <= kOffsetMask) {
+        mapStore_[cp] = kOther | static_cast<std::uint32_t>(othersStore_.size()) |
+                        static_cast<std::uint32_t>(becomes.size()) << kLengthShift;
+        othersStore_.append(becomes);
+        others_ = othersStore_;
     } else {
-        map_[cp] = kAsk;
+        mapStore_[cp] = kAsk;
     }
 }
 
@@ -91,7 +142,7 @@ void QuietMap::AddKey(std::string_view key, std::string_view value) {
         if (count == 0)
             first = cp;
         else
-            Set(joined_, Slot(before, cp, kJoinedBits));
+            Set(joinedStore_, Slot(before, cp, kJoinedBits));
         if (count == 1)
             second = cp;
         if (count == 2)
@@ -105,13 +156,13 @@ void QuietMap::AddKey(std::string_view key, std::string_view value) {
         return;
     const std::size_t slot = Slot(first, second, kStartBits);
     const std::uint64_t kind = count == 2 ? kTwo : kLonger;
-    starts_[slot >> 5] |= kind << ((slot & 31) * 2);
+    startsStore_[slot >> 5] |= kind << ((slot & 31) * 2);
     const std::size_t nearSlot = slot >> kNearFold;
-    nearStarts_[nearSlot >> 5] |= kind << ((nearSlot & 31) * 2);
+    nearStartsStore_[nearSlot >> 5] |= kind << ((nearSlot & 31) * 2);
     if (count > 2)
-        Set(triples_, Slot(first, second, third, kTripleBits));
+        Set(triplesStore_, Slot(first, second, third, kTripleBits));
     if (first < 0x10000 && map_[first] != kAsk && (map_[first] & kMayChange) == 0) {
-        map_[first] |= kMayChange;
+        mapStore_[first] |= kMayChange;
         ++starters_;
     }
 }

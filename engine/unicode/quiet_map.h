@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +31,18 @@ class QuietMap {
     static constexpr std::uint32_t kFlags = 0xFF000000u;
 
     QuietMap();
+    QuietMap(const QuietMap&) = delete; // its views point into its own storage
+    QuietMap& operator=(const QuietMap&) = delete;
+
+    // The tables into writer's image (after every AddKey).
+    void Save(class TableImageWriter& writer) const;
+    // The map that image holds, read where it lies; nullptr when image does not hold one whole.
+    static std::shared_ptr<const QuietMap> FromImage(std::shared_ptr<const class TableImage> image);
 
     // What cp (a BMP character) becomes when no longer key is taken; each stays itself until
     // set. Ask makes the dictionaries decide it every time.
     void SetCharacter(char32_t cp, std::string_view becomes);
-    void Ask(char32_t cp) { map_[cp] = kAsk; }
+    void Ask(char32_t cp) { mapStore_[cp] = kAsk; }
     // A key of two characters or more with its replacement, after every SetCharacter: it marks
     // the places inside it as no anchors, and its first character when it is not quiet.
     void AddKey(std::string_view key, std::string_view value);
@@ -68,6 +77,9 @@ class QuietMap {
     std::size_t MappedSize(const unsigned char* from, const unsigned char* to) const;
 
   private:
+    struct Empty {};
+    explicit QuietMap(Empty) {}
+
     // Where this many characters or more start a changing key (s2t: about 1,900, covering
     // most of a Chinese text), the pairs' filter is read after every character, its answer
     // masked where none may start: a branch on it would mispredict at every third character.
@@ -96,7 +108,7 @@ class QuietMap {
         const std::uint64_t key = (std::uint64_t{a} << 42) | (std::uint64_t{b} << 21) | c;
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
     }
-    static bool Test(const std::vector<std::uint64_t>& bits, std::size_t slot) {
+    static bool Test(std::span<const std::uint64_t> bits, std::size_t slot) {
         return (bits[slot >> 6] >> (slot & 63)) & 1;
     }
     static void Set(std::vector<std::uint64_t>& bits, std::size_t slot) {
@@ -117,13 +129,19 @@ class QuietMap {
     bool MapsTo(char32_t cp, const unsigned char* at, int length, const unsigned char*& value,
                 const unsigned char* valueEnd) const;
 
-    std::vector<std::uint32_t> map_; // by BMP code point
-    std::string others_;
-    std::vector<std::uint64_t> starts_;     // kTwo and kLonger by Slot of a pair
-    std::vector<std::uint64_t> nearStarts_; // the same by Slot >> kNearFold
-    std::vector<std::uint64_t> triples_;    // the first three characters of the longer keys
-    std::vector<std::uint64_t> joined_;
+    // What the walk reads: views into the storage below as the map is made, or into an image.
+    std::span<const std::uint32_t> map_; // by BMP code point
+    std::string_view others_;
+    std::span<const std::uint64_t> starts_;     // kTwo and kLonger by Slot of a pair
+    std::span<const std::uint64_t> nearStarts_; // the same by Slot >> kNearFold
+    std::span<const std::uint64_t> triples_;    // the first three characters of the longer keys
+    std::span<const std::uint64_t> joined_;
     int starters_ = 0; // characters marked kMayChange
+
+    std::vector<std::uint32_t> mapStore_;
+    std::string othersStore_;
+    std::vector<std::uint64_t> startsStore_, nearStartsStore_, triplesStore_, joinedStore_;
+    std::shared_ptr<const class TableImage> image_;
 };
 
 template <bool kMasked>

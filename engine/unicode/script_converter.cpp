@@ -15,6 +15,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <span>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "engine/loss/loss_report.h"
@@ -22,6 +25,7 @@
 #include "engine/streaming/side_thread.h"
 #include "engine/unicode/quiet_map.h"
 #include "engine/unicode/script_dictionary.h"
+#include "engine/unicode/table_image.h"
 #include "engine/unicode/utf8.h"
 
 namespace morvane {
@@ -32,6 +36,9 @@ struct UnicodeDictionaryText {
     const char* name;
     const char* text;
     std::size_t size;
+    std::size_t maxKeyBytes;
+    bool hasLongKeys;
+    bool asciiFirst;
 };
 
 struct UnicodeConfigurationText {
@@ -43,7 +50,8 @@ struct UnicodeConfigurationText {
 
 constexpr std::size_t kDictionaryCount = std::size(kOpenCCDictionaries);
 
-// Each shipped dictionary is built once per process, on first use.
+// Each shipped dictionary is made once per process, on first use (its lines read later, when
+// something asks for them).
 const ScriptDictionary* ShippedDictionary(std::string_view name) {
     static std::array<std::once_flag, kDictionaryCount> once;
     static std::array<std::unique_ptr<ScriptDictionary>, kDictionaryCount> built;
@@ -51,8 +59,11 @@ const ScriptDictionary* ShippedDictionary(std::string_view name) {
         if (name != kOpenCCDictionaries[i].name)
             continue;
         std::call_once(once[i], [i] {
+            const UnicodeDictionaryText& shipped = kOpenCCDictionaries[i];
             built[i] = std::make_unique<ScriptDictionary>(
-                std::string_view(kOpenCCDictionaries[i].text, kOpenCCDictionaries[i].size), true);
+                std::string_view(shipped.text, shipped.size),
+                ScriptDictionary::Summary{shipped.maxKeyBytes, shipped.hasLongKeys,
+                                          shipped.asciiFirst});
         });
         return built[i].get();
     }
@@ -131,6 +142,7 @@ const std::vector<std::string>& ScriptConversionNames() {
 
 struct ScriptConverter::Stage {
     std::vector<const ScriptDictionary*> dictionaries; // a group, in order
+    std::vector<std::string_view> names;               // theirs, where all are shipped
     std::uint32_t marking = 0;  // bit d: dictionary d's matches are segments of their own
     std::uint32_t identity = 0; // bit d: dictionary d only segments, its matches stay as they are
     bool bounded = false;       // matches stay inside the segments of the input
@@ -149,20 +161,28 @@ struct ScriptConverter::Stage {
     static constexpr int kPairBits = 20;
     // The tables Prepare makes, read only afterwards: the twin's copy of the step shares them
     // (a copy of a Stage copies the pointer, and its references name the same tables).
+    // The walk reads them through views, into the stores as Prepare makes them or into the
+    // step's image.
     struct Tables {
-        std::vector<std::uint32_t> bmp;
-        std::string singles;
-        std::vector<std::uint64_t> pairs;
-        std::vector<std::uint64_t> firstBits;
-        std::vector<std::uint64_t> pairTable;
-        std::string candidates;
+        std::span<const std::uint32_t> bmp;
+        std::string_view singles;
+        std::span<const std::uint64_t> pairs;
+        std::span<const std::uint64_t> firstBits;
+        std::span<const std::uint64_t> pairTable;
+        std::string_view candidates;
+
+        std::vector<std::uint32_t> bmpStore;
+        std::string singlesStore;
+        std::vector<std::uint64_t> pairsStore, firstBitsStore, pairTableStore;
+        std::string candidatesStore;
+        std::shared_ptr<const TableImage> image;
     };
     std::shared_ptr<Tables> tables = std::make_shared<Tables>();
-    std::vector<std::uint32_t>& bmp = tables->bmp;
-    std::string& singles = tables->singles;
+    const std::span<const std::uint32_t>& bmp = tables->bmp;
+    const std::string_view& singles = tables->singles;
     // A filter over the first two characters of long keys; the characters that start a key.
-    std::vector<std::uint64_t>& pairs = tables->pairs;
-    std::vector<std::uint64_t>& firstBits = tables->firstBits;
+    const std::span<const std::uint64_t>& pairs = tables->pairs;
+    const std::span<const std::uint64_t>& firstBits = tables->firstBits;
     // Every key of two characters or more by its first two BMP-led characters: an open-addressed
     // table of (first, second) to the place in candidates where their keys lie together, in the
     // order the group tries them (dictionary by dictionary, longest first, then that dictionary's
@@ -174,8 +194,8 @@ struct ScriptConverter::Stage {
     static constexpr std::uint64_t kPairKeyMask = (std::uint64_t{1} << kPlaceShift) - 1;
     static constexpr unsigned kCandidateSingle = 0x40; // the one-character key: always matches
     static constexpr unsigned kCandidateEnd = 0x80;
-    std::vector<std::uint64_t>& pairTable = tables->pairTable;
-    std::string& candidates = tables->candidates;
+    const std::span<const std::uint64_t>& pairTable = tables->pairTable;
+    const std::string_view& candidates = tables->candidates;
     bool copyOnly = false; // no dictionary: the text is only checked and repaired
     // Where no later step needs this one's segments, text that no key beyond its characters'
     // mapping may start in is mapped character by character (shared with the twin).
@@ -244,6 +264,8 @@ struct ScriptConverter::Stage {
 
     // Builds pairTable and candidates; false when they would not fit, which leaves the trie walk.
     bool PreparePairs() {
+        std::vector<std::uint64_t>& table = tables->pairTableStore;
+        std::string& lists = tables->candidatesStore;
         // A key of two characters or more: its pair, dictionary, length and line.
         struct Long {
             std::uint64_t pair;
@@ -305,8 +327,8 @@ struct ScriptConverter::Stage {
         std::size_t size = 16;
         while (size < pairCount * 2)
             size *= 2;
-        ReserveAtOnce(pairTable, size);
-        pairTable.assign(size, 0);
+        ReserveAtOnce(table, size);
+        table.assign(size, 0);
         // Written through a pointer into room for every entry, cut to size at the end.
         // Each pair's list ends in one key of a single character or an end mark.
         std::size_t longestSingle = 0;
@@ -314,9 +336,9 @@ struct ScriptConverter::Stage {
             for (const auto& one : ones)
                 longestSingle = std::max(longestSingle, one.second.size());
         const std::size_t room = entryBytes + pairCount * (3 + longestSingle);
-        ReserveAtOnce(candidates, room);
-        candidates.resize(room);
-        char* written = candidates.data();
+        ReserveAtOnce(lists, room);
+        lists.resize(room);
+        char* written = lists.data();
         const auto put = [&written](unsigned info, std::string_view tail, std::string_view value) {
             written[0] = static_cast<char>(info);
             written[1] = static_cast<char>(tail.size());
@@ -333,7 +355,7 @@ struct ScriptConverter::Stage {
         ReserveAtOnce(placed, pairCount);
         for (std::size_t i = 0; i < longs.size();) {
             const std::uint64_t pair = longs[i].pair;
-            const auto place = static_cast<std::size_t>(written - candidates.data());
+            const auto place = static_cast<std::size_t>(written - lists.data());
             if (place >= (std::size_t{1} << (64 - kPlaceShift)))
                 return false;
             const char32_t first = static_cast<char32_t>((pair - 1) >> 21);
@@ -376,77 +398,199 @@ struct ScriptConverter::Stage {
         }
         // The slots lie all over a table larger than the nearest caches: each is asked for a
         // few pairs ahead, so that the waits overlap.
-        const std::size_t mask = pairTable.size() - 1;
+        const std::size_t mask = table.size() - 1;
         constexpr std::size_t kAhead = 16;
         for (std::size_t i = 0; i < placed.size(); ++i) {
             if (i + kAhead < placed.size())
-                __builtin_prefetch(
-                    &pairTable[PairTableSlot(placed[i + kAhead] & kPairKeyMask, mask)], 1);
+                __builtin_prefetch(&table[PairTableSlot(placed[i + kAhead] & kPairKeyMask, mask)],
+                                   1);
             std::size_t slot = PairTableSlot(placed[i] & kPairKeyMask, mask);
-            while (pairTable[slot] != 0)
+            while (table[slot] != 0)
                 slot = (slot + 1) & mask;
-            pairTable[slot] = placed[i];
+            table[slot] = placed[i];
         }
-        candidates.resize(static_cast<std::size_t>(written - candidates.data()));
+        lists.resize(static_cast<std::size_t>(written - lists.data()));
         return true;
     }
 
-    void Prepare() {
+    // Makes the tables, or maps them from the step's image in imageDir where there is one.
+    void Prepare(const std::string& imageDir) {
         copyOnly = dictionaries.empty();
         if (copyOnly)
             return; // no tables to look in
-        ReserveAtOnce(firstBits, (0x110000 + 63) / 64);
-        firstBits.assign((0x110000 + 63) / 64, 0);
-        ReserveAtOnce(pairs, (std::size_t{1} << kPairBits) / 64);
-        pairs.assign((std::size_t{1} << kPairBits) / 64, 0);
-        ReserveAtOnce(bmp, 0x10000);
-        bmp.assign(0x10000, 0);
+        for (const ScriptDictionary* dictionary : dictionaries) {
+            holdBytes = std::max(holdBytes, dictionary->MaxKeyBytes());
+            asciiKeys = asciiKeys || dictionary->HasAsciiFirst();
+        }
+        if (const std::string key = ImageKey(); !key.empty()) {
+            if (std::shared_ptr<const TableImage> image = TableImage::Map(imageDir, key);
+                image != nullptr && Load(std::move(image)))
+                return;
+        }
+        Build();
+    }
+
+    // The name of the image of this step's tables: its dictionaries and what they do; empty
+    // where the user's pairs take part (their tables are made every time).
+    std::string ImageKey() const {
+        if (names.size() != dictionaries.size())
+            return {};
+        std::string key;
+        for (const std::string_view name : names) {
+            key += key.empty() ? "" : "+";
+            key += name;
+        }
+        return key + "-m" + std::to_string(marking) + "-i" + std::to_string(identity) +
+               (QuietToMake() ? "-q" : "");
+    }
+
+    bool QuietToMake() const { return quietAllowed && identity == 0 && !asciiKeys; }
+
+    void Save(const std::string& dir) const {
+        TableImageWriter writer;
+        writer.Add(kBmpBlob, bmp);
+        writer.AddBytes(kSinglesBlob, singles);
+        writer.Add(kPairsBlob, pairs);
+        writer.Add(kFirstBitsBlob, firstBits);
+        writer.Add(kPairTableBlob, pairTable);
+        writer.AddBytes(kCandidatesBlob, candidates);
+        if (quiet)
+            quiet->Save(writer);
+        if (!writer.Write(dir, ImageKey()))
+            throw std::system_error(errno, std::generic_category(),
+                                    dir + "/" + TableImageFileName(ImageKey()));
+    }
+
+    // Reads the tables where image holds them, each place they point to checked to lie inside
+    // them; false (nothing changed) when they are not whole.
+    bool Load(std::shared_ptr<const TableImage> image) {
+        const auto bmpBlob = image->Blob<std::uint32_t>(kBmpBlob);
+        const auto singlesBlob = image->Bytes(kSinglesBlob);
+        const auto pairsBlob = image->Blob<std::uint64_t>(kPairsBlob);
+        const auto firstBitsBlob = image->Blob<std::uint64_t>(kFirstBitsBlob);
+        const auto pairTableBlob = image->Blob<std::uint64_t>(kPairTableBlob);
+        const auto candidatesBlob = image->Bytes(kCandidatesBlob);
+        if (!bmpBlob || !singlesBlob || !pairsBlob || !firstBitsBlob || !pairTableBlob ||
+            !candidatesBlob || bmpBlob->size() != 0x10000 ||
+            pairsBlob->size() != (std::size_t{1} << kPairBits) / 64 ||
+            firstBitsBlob->size() != (0x110000 + 63) / 64)
+            return false;
+        for (const std::uint32_t entry : *bmpBlob)
+            if ((entry & kSingle) != 0 &&
+                (entry & kOffsetMask) + ((entry >> kLengthShift) & 63) > singlesBlob->size())
+                return false;
+        if (!PairsWhole(*pairTableBlob, *candidatesBlob))
+            return false;
+        std::shared_ptr<const QuietMap> quietMap;
+        if (QuietToMake() && (quietMap = QuietMap::FromImage(image)) == nullptr)
+            return false;
+        tables->bmp = *bmpBlob;
+        tables->singles = *singlesBlob;
+        tables->pairs = *pairsBlob;
+        tables->firstBits = *firstBitsBlob;
+        tables->pairTable = *pairTableBlob;
+        tables->candidates = *candidatesBlob;
+        tables->image = std::move(image);
+        quiet = std::move(quietMap);
+        return true;
+    }
+
+    // Whether a pair table and its candidates can be walked as PairCandidates and the walk do:
+    // a slot is free to end every search, and each list a slot points to ends inside the
+    // candidates, every candidate of it naming a dictionary of this step.
+    bool PairsWhole(std::span<const std::uint64_t> table, std::string_view lists) const {
+        if (table.empty())
+            return true;
+        if ((table.size() & (table.size() - 1)) != 0)
+            return false;
+        const auto* c = reinterpret_cast<const unsigned char*>(lists.data());
+        bool free = false;
+        // The lists lie all over the candidates: each is asked for a few slots ahead.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (i + kAhead < table.size() && (table[i + kAhead] >> kPlaceShift) < lists.size())
+                __builtin_prefetch(c + (table[i + kAhead] >> kPlaceShift));
+            const std::uint64_t slot = table[i];
+            if (slot == 0) {
+                free = true;
+                continue;
+            }
+            for (std::size_t at = slot >> kPlaceShift;;) {
+                if (at >= lists.size() || lists.size() - at < 3)
+                    return false;
+                const unsigned info = c[at];
+                const std::size_t size = 3 + std::size_t{c[at + 1]} + c[at + 2];
+                if (size > lists.size() - at ||
+                    ((info & kCandidateEnd) == 0 && (info & 0x3F) >= dictionaries.size()))
+                    return false;
+                if ((info & (kCandidateEnd | kCandidateSingle)) != 0)
+                    break;
+                at += size;
+            }
+        }
+        return free;
+    }
+
+    void Build() {
+        std::vector<std::uint32_t>& bmpStore = tables->bmpStore;
+        std::string& singlesStore = tables->singlesStore;
+        std::vector<std::uint64_t>& pairsStore = tables->pairsStore;
+        std::vector<std::uint64_t>& firstBitsStore = tables->firstBitsStore;
+        ReserveAtOnce(firstBitsStore, (0x110000 + 63) / 64);
+        firstBitsStore.assign((0x110000 + 63) / 64, 0);
+        ReserveAtOnce(pairsStore, (std::size_t{1} << kPairBits) / 64);
+        pairsStore.assign((std::size_t{1} << kPairBits) / 64, 0);
+        ReserveAtOnce(bmpStore, 0x10000);
+        bmpStore.assign(0x10000, 0);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             const ScriptDictionary& dictionary = *dictionaries[d];
-            holdBytes = std::max(holdBytes, dictionary.MaxKeyBytes());
-            for (char32_t cp : dictionary.FirstCharacters()) {
-                firstBits[cp >> 6] |= std::uint64_t{1} << (cp & 63);
-                asciiKeys = asciiKeys || cp < 0x80;
-            }
+            for (char32_t cp : dictionary.FirstCharacters())
+                firstBitsStore[cp >> 6] |= std::uint64_t{1} << (cp & 63);
             for (const auto& [key, value] : dictionary.Entries()) {
                 const auto* k = reinterpret_cast<const unsigned char*>(key.data());
                 char32_t first = 0, second = 0;
                 const int length = utf8::Decode(k, k + key.size(), first);
                 if (first >= 0x10000)
                     continue; // the full match, through firstBits
-                std::uint32_t& entry = bmp[first];
+                std::uint32_t& entry = bmpStore[first];
                 if (static_cast<std::size_t>(length) < key.size()) {
                     utf8::Decode(k + length, k + key.size(), second);
                     const std::size_t slot = PairSlot(first, second);
-                    pairs[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+                    pairsStore[slot >> 6] |= std::uint64_t{1} << (slot & 63);
                     entry |= kFull;
                     continue;
                 }
                 if (entry & kSingle)
                     continue; // an earlier dictionary of the group has it
                 const std::string_view result = (identity >> d) & 1 ? key : value;
-                if (result.size() >= 64 || singles.size() + result.size() > kOffsetMask) {
+                if (result.size() >= 64 || singlesStore.size() + result.size() > kOffsetMask) {
                     entry |= kFull | kNoFilter;
                     continue;
                 }
-                entry |= kSingle | static_cast<std::uint32_t>(singles.size()) |
+                entry |= kSingle | static_cast<std::uint32_t>(singlesStore.size()) |
                          static_cast<std::uint32_t>(result.size()) << kLengthShift;
                 if ((marking >> d) & 1)
                     entry |= kMarks;
-                singles.append(result);
+                singlesStore.append(result);
             }
         }
+        tables->bmp = bmpStore;
+        tables->singles = singlesStore;
+        tables->pairs = pairsStore;
+        tables->firstBits = firstBitsStore;
         // The quiet map is made beside the pair tables: each takes about half of the start.
         // The side thread throws here what failed there, and runs it here if no thread can be
         // had; leaving this scope early waits for it.
         SideThread quietMaker;
-        const bool quietToMake = quietAllowed && identity == 0 && !asciiKeys;
+        const bool quietToMake = QuietToMake();
         if (quietToMake)
             quietMaker.Start([this] { quiet = MakeQuietMap(); });
         if (!PreparePairs()) {
-            pairTable.clear();
-            candidates.clear();
+            tables->pairTableStore.clear();
+            tables->candidatesStore.clear();
         }
+        tables->pairTable = tables->pairTableStore;
+        tables->candidates = tables->candidatesStore;
         if (quietToMake)
             quietMaker.Wait();
     }
@@ -779,17 +923,23 @@ std::unique_ptr<ScriptConverter> ScriptConverter::Make(std::string_view name,
             return nullptr;
     }
     // The segmentation dictionary, then the steps, each a group of dictionaries.
+    std::vector<std::pair<const ScriptDictionary*, std::string_view>> shippedNames;
+    const auto Shipped = [&shippedNames](std::string_view dictionaryName) {
+        const ScriptDictionary* dictionary = ShippedDictionary(dictionaryName);
+        shippedNames.emplace_back(dictionary, dictionaryName);
+        return dictionary;
+    };
     const ScriptDictionary* segmentation = nullptr;
     std::vector<std::vector<const ScriptDictionary*>> steps;
     if (!chain.empty()) {
         const std::vector<std::string_view> parts = Split(chain, ';');
         if (options.phrases || !IsPhraseList(parts[0]))
-            segmentation = ShippedDictionary(parts[0]);
+            segmentation = Shipped(parts[0]);
         for (std::size_t i = 1; i < parts.size(); ++i) {
             std::vector<const ScriptDictionary*> group;
             for (std::string_view dictionary : Split(parts[i], ',')) {
                 if (options.phrases || !IsPhraseList(dictionary))
-                    group.push_back(ShippedDictionary(dictionary));
+                    group.push_back(Shipped(dictionary));
             }
             if (!group.empty())
                 steps.push_back(std::move(group));
@@ -841,9 +991,37 @@ std::unique_ptr<ScriptConverter> ScriptConverter::Make(std::string_view name,
         for (const ScriptDictionary* dictionary : stage.dictionaries)
             laterLongKeys = laterLongKeys || dictionary->HasLongKeys();
     }
+    // A step of shipped dictionaries alone has its tables' image under their names.
     for (auto& stage : converter->stages_)
-        stage->Prepare();
+        for (const ScriptDictionary* dictionary : stage->dictionaries)
+            for (const auto& [shipped, shippedName] : shippedNames)
+                if (shipped == dictionary) {
+                    stage->names.push_back(shippedName);
+                    break;
+                }
+    const std::string& imageDir =
+        options.tableImageDir ? *options.tableImageDir : DefaultTableImageDir();
+    for (auto& stage : converter->stages_)
+        stage->Prepare(imageDir);
     return converter;
+}
+
+bool ScriptConverter::UsesTableImages() const {
+    for (const auto& stage : stages_)
+        if (!stage->copyOnly && stage->tables->image == nullptr)
+            return false;
+    return true;
+}
+
+void ScriptConverter::WriteTableImages(std::string_view name, const std::string& dir) {
+    ScriptOptions options;
+    options.tableImageDir = ""; // made here, not read
+    const std::unique_ptr<ScriptConverter> converter = Make(name, options);
+    if (!converter)
+        throw std::invalid_argument("no conversion " + std::string(name));
+    for (const auto& stage : converter->stages_)
+        if (!stage->copyOnly)
+            stage->Save(dir);
 }
 
 void ScriptConverter::Push(std::string_view text, bool last, std::string& out) {

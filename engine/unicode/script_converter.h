@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ struct ScriptOptions {
     // false: the dictionaries decide at every place, as in the plain walk (which the quiet
     // mapping is tested against); the output is the same.
     bool mapQuietly = true;
+    // Where the steps' table images lie (empty: none, the tables made at start); unset: the
+    // installation's own (DefaultTableImageDir).
+    std::optional<std::string> tableImageDir;
 };
 
 // The names of the conversions, in the order they are listed.
@@ -53,6 +57,14 @@ class ScriptConverter {
     std::string Convert(std::string_view text);
     // Counts each broken sequence replaced from now on into report, at its input offset.
     void CountLosses(LossReport* report);
+
+    // Whether every step with tables read them from its image rather than making them.
+    bool UsesTableImages() const;
+
+    // Writes the images of the tables of the conversion of that name (the shipped
+    // dictionaries, phrases and quiet mapping on) into dir; throws std::system_error when it
+    // cannot, std::invalid_argument for an unknown name.
+    static void WriteTableImages(std::string_view name, const std::string& dir);
 
   private:
     struct Stage;

@@ -41,15 +41,23 @@ bool IsWhole(std::string_view bytes) {
 } // namespace
 
 ScriptDictionary::ScriptDictionary(std::string_view text, bool wholeUtf8) : text_(text) {
-    Build(wholeUtf8);
+    std::call_once(linesRead_, [this, wholeUtf8] { Build(wholeUtf8, false); });
 }
+
+ScriptDictionary::ScriptDictionary(std::string_view text, const Summary& summary)
+    : text_(text), summary_(summary) {}
 
 std::unique_ptr<ScriptDictionary> ScriptDictionary::Owning(std::string text) {
     std::unique_ptr<ScriptDictionary> dictionary(new ScriptDictionary());
     dictionary->owned_ = std::move(text);
     dictionary->text_ = dictionary->owned_;
-    dictionary->Build(false);
+    std::call_once(dictionary->linesRead_, [&dictionary] { dictionary->Build(false, false); });
     return dictionary;
+}
+
+void ScriptDictionary::EnsureLines() const {
+    // Only a summarized dictionary gets here unread: its text is whole UTF-8.
+    std::call_once(linesRead_, [this] { const_cast<ScriptDictionary*>(this)->Build(true, true); });
 }
 
 std::uint32_t ScriptDictionary::Child(std::uint32_t parent, char32_t cp) const {
@@ -79,7 +87,8 @@ std::uint64_t& ScriptDictionary::AddChild(std::uint32_t parent, char32_t cp) {
     return edge;
 }
 
-void ScriptDictionary::Build(bool wholeUtf8) {
+void ScriptDictionary::Build(bool wholeUtf8, bool summarized) {
+    Summary summary;
     // Room for every line at once: pages first touched one by one cost a fault each.
     std::size_t lines = 1;
     for (const char *at = text_.data(), *end = at + text_.size();
@@ -102,8 +111,10 @@ void ScriptDictionary::Build(bool wholeUtf8) {
                 const int firstLength = utf8::Decode(k, k + key.size(), first);
                 entries_.emplace_back(key, value);
                 first_.push_back(first);
-                maxKeyBytes_ = std::max(maxKeyBytes_, key.size());
-                hasLongKeys_ = hasLongKeys_ || key.size() > static_cast<std::size_t>(firstLength);
+                summary.maxKeyBytes = std::max(summary.maxKeyBytes, key.size());
+                summary.hasLongKeys =
+                    summary.hasLongKeys || key.size() > static_cast<std::size_t>(firstLength);
+                summary.asciiFirst = summary.asciiFirst || first < 0x80;
             }
         }
         start = end + 1;
@@ -111,6 +122,8 @@ void ScriptDictionary::Build(bool wholeUtf8) {
     if (!std::is_sorted(first_.begin(), first_.end())) // the shipped ones come in order
         std::sort(first_.begin(), first_.end());
     first_.erase(std::unique(first_.begin(), first_.end()), first_.end());
+    if (!summarized)
+        summary_ = summary;
 }
 
 void ScriptDictionary::EnsureTrie() const {
@@ -118,6 +131,7 @@ void ScriptDictionary::EnsureTrie() const {
 }
 
 void ScriptDictionary::BuildTrie() {
+    EnsureLines();
     std::size_t characters = 0;
     for (const auto& entry : entries_)
         characters += entry.first.size();

@@ -21,6 +21,15 @@ class ScriptDictionary {
     // wholeUtf8: the text is known to be whole UTF-8 (the shipped dictionaries), so its lines
     // need no check.
     explicit ScriptDictionary(std::string_view text, bool wholeUtf8 = false);
+    // What a dictionary's users must know before its lines are read.
+    struct Summary {
+        std::size_t maxKeyBytes = 0;
+        bool hasLongKeys = false;
+        bool asciiFirst = false; // a key starts with an ASCII character
+    };
+    // Over whole UTF-8 text whose summary is known (a shipped dictionary): its lines are read
+    // only when first asked for, which a conversion with its tables' image may never do.
+    ScriptDictionary(std::string_view text, const Summary& summary);
     // The same over text that the dictionary keeps.
     static std::unique_ptr<ScriptDictionary> Owning(std::string text);
     ScriptDictionary(const ScriptDictionary&) = delete;
@@ -34,14 +43,20 @@ class ScriptDictionary {
     // Every line's key with its replacement, in the order of the text (a key may come again:
     // its first line is the one that counts).
     const std::vector<std::pair<std::string_view, std::string_view>>& Entries() const {
+        EnsureLines();
         return entries_;
     }
     // The characters that start a key, each once.
-    const std::vector<char32_t>& FirstCharacters() const { return first_; }
+    const std::vector<char32_t>& FirstCharacters() const {
+        EnsureLines();
+        return first_;
+    }
     // The length in bytes of the longest key.
-    std::size_t MaxKeyBytes() const { return maxKeyBytes_; }
+    std::size_t MaxKeyBytes() const { return summary_.maxKeyBytes; }
     // Whether some key is longer than one character.
-    bool HasLongKeys() const { return hasLongKeys_; }
+    bool HasLongKeys() const { return summary_.hasLongKeys; }
+    // Whether some key starts with an ASCII character.
+    bool HasAsciiFirst() const { return summary_.asciiFirst; }
     // The number of distinct keys.
     std::size_t size() const {
         EnsureTrie();
@@ -70,9 +85,11 @@ class ScriptDictionary {
     };
 
     ScriptDictionary() = default;
-    // Reads the lines; the trie, which converters need only for rare characters, waits for its
-    // first use so that starting up costs a pass over the text and no more.
-    void Build(bool wholeUtf8);
+    // Reads the lines (and, unless summarized, the summary); the trie, which converters need
+    // only for rare characters, waits for its first use so that starting up costs a pass over
+    // the text and no more.
+    void Build(bool wholeUtf8, bool summarized);
+    void EnsureLines() const;
     void EnsureTrie() const;
     void BuildTrie();
     // The child of parent by cp with its flags, 0 when none.
@@ -86,11 +103,11 @@ class ScriptDictionary {
     std::vector<Value> values_;           // by node index; node 0 is the root
     std::vector<std::uint32_t> bmpFirst_; // the root's children for BMP characters
     std::vector<std::pair<std::string_view, std::string_view>> entries_;
+    mutable std::once_flag linesRead_;
     mutable std::once_flag trieBuilt_;
     std::vector<char32_t> first_;
-    std::size_t maxKeyBytes_ = 0;
+    Summary summary_;
     std::size_t keys_ = 0;
-    bool hasLongKeys_ = false;
 };
 
 } // namespace morvane

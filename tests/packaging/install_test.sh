@@ -22,7 +22,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 metainfo=share/metainfo/io.github.morvane.Morvane.metainfo.xml
 expected="bin/morvane libexec/morvane-window share/applications/morvane.desktop $metainfo
 share/icons/hicolor/scalable/apps/morvane.svg share/man/man1/morvane.1.gz
-share/doc/morvane/copyright share/bash-completion/completions/morvane"
+share/doc/morvane/copyright share/bash-completion/completions/morvane
+share/morvane/tables/STPhrases+STCharacters-m1-i0-q.tables"
 for size in 16 22 24 32 48 64 128 256; do
     expected="$expected share/icons/hicolor/${size}x$size/apps/morvane.png"
 done
@@ -46,6 +47,9 @@ printf '\326\320\316\304 text\n' >"$scratch/expected.txt"               # the sa
 "$prefix/bin/morvane" /X 65001 936 /S "$scratch/utf8.txt" /D "$scratch/gbk.txt" ||
     fail "batch conversion exited with $?"
 cmp "$scratch/expected.txt" "$scratch/gbk.txt" || fail "batch conversion wrote the wrong bytes"
+# The Unicode conversions with the tables installed beside the program.
+[ "$(printf '\345\244\264\345\217\221' | "$prefix/bin/morvane" -x s2t)" = "$(printf '\351\240\255\351\253\256')" ] ||
+    fail "-x s2t did not turn 头发 into 頭髮"
 
 # Without arguments the installed program starts the installed window program, which keeps
 # running until the time limit stops it; a window program not found ends it at once.

@@ -85,13 +85,15 @@ def main():
         " (Debian libopencc-data); do not edit.",
         "// Data from OpenCC (https://github.com/BYVoid/OpenCC), Apache-2.0, Copyright BYVoid.",
         "// Each dictionary is one string of \"key\\tfirst candidate\\n\" lines, by the key's first",
-        "// and second characters, longer keys first.",
+        "// and second characters, longer keys first; its entry gives the longest key in bytes,",
+        "// whether a key has two characters or more and whether one starts with ASCII.",
         "// Each configuration is \"segmentation;step;step...\", a step being its dictionaries",
         "// joined by ',' in group order. The includer defines UnicodeDictionaryText and",
         "// UnicodeConfigurationText.",
         "",
     ]
     entries_total = 0
+    facts = {}  # name: (longest key in bytes, a key of two characters or more, an ASCII first)
     with tempfile.TemporaryDirectory() as workdir:
         for name in sorted(used):
             entries = generate_st_table.load_dictionary(name, workdir)
@@ -104,6 +106,9 @@ def main():
                 seen.add(key)
                 kept.append((key, candidates[0]))
             kept.sort(key=table_order)
+            facts[name] = (max(len(key.encode("utf-8")) for key, _ in kept),
+                           any(len(key) > 1 for key, _ in kept),
+                           any(ord(key[0]) < 0x80 for key, _ in kept))
             for key, value in kept:
                 lines.append("    " + c_string_line(f"{key}\t{value}\n"))
             lines[-1] += ";"
@@ -111,7 +116,9 @@ def main():
     lines.append("")
     lines.append("constexpr UnicodeDictionaryText kOpenCCDictionaries[] = {")
     for name in sorted(used):
-        lines.append(f"    {{\"{name}\", kOpenCC{name}, sizeof kOpenCC{name} - 1}},")
+        longest, long_keys, ascii_first = facts[name]
+        lines.append(f"    {{\"{name}\", kOpenCC{name}, sizeof kOpenCC{name} - 1, {longest}, "
+                     f"{str(long_keys).lower()}, {str(ascii_first).lower()}}},")
     lines.append("};")
     lines.append("")
     lines.append("constexpr UnicodeConfigurationText kOpenCCConfigurations[] = {")
