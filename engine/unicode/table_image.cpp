@@ -107,9 +107,9 @@ std::shared_ptr<const TableImage> TableImage::Map(const std::string& dir, std::s
         std::memcpy(&entry, image->data_ + directoryAt + i * sizeof entry, sizeof entry);
         if (entry.offset % kAlign != 0 || entry.offset > size || entry.size > size - entry.offset)
             return nullptr;
-        image->entries_.push_back(
-            {entry.tag, {reinterpret_cast<const char*>(image->data_) + entry.offset,
-                         static_cast<std::size_t>(entry.size)}});
+        image->entries_.push_back({entry.tag,
+                                   {reinterpret_cast<const char*>(image->data_) + entry.offset,
+                                    static_cast<std::size_t>(entry.size)}});
     }
     return image;
 }
@@ -180,14 +180,21 @@ const std::string& DefaultTableImageDir() {
             return set; // empty: no images
         std::error_code error;
         const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-        if (error)
-            return {};
-        const fs::path besides = executable.parent_path() / "tables";
-        if (IsDirectory(besides))
-            return besides.string();
-        const fs::path installed =
-            (executable.parent_path() / ".." / "share" / "morvane" / "tables").lexically_normal();
-        return IsDirectory(installed) ? installed.string() : std::string();
+        if (!error) {
+            const fs::path besides = executable.parent_path() / "tables";
+            if (IsDirectory(besides))
+                return besides.string();
+            const fs::path installed =
+                (executable.parent_path() / ".." / "share" / "morvane" / "tables")
+                    .lexically_normal();
+            if (IsDirectory(installed))
+                return installed.string();
+        }
+#ifdef MORVANE_INSTALLED_TABLES
+        if (IsDirectory(MORVANE_INSTALLED_TABLES))
+            return MORVANE_INSTALLED_TABLES;
+#endif
+        return {};
     }();
     return dir;
 }

@@ -83,9 +83,10 @@ class TableImageWriter {
 // The file name of key's image.
 std::string TableImageFileName(std::string_view key);
 
-// Where the images of this installation lie: MORVANE_TABLES_DIR when set, else the tables
-// folder beside the program (a build tree) or under ../share/morvane (an installed one);
-// empty when none is found.
+// Where the images of this installation lie: MORVANE_TABLES_DIR when set (empty: none), else
+// the tables folder beside the program (a build tree), under ../share/morvane (an installed
+// one) or where the build installs them (a program elsewhere, such as Python); empty when none
+// is found.
 const std::string& DefaultTableImageDir();
 
 } // namespace morvane
