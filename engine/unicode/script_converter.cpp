@@ -23,6 +23,7 @@
 #include "engine/loss/loss_report.h"
 #include "engine/platform/prefault.h"
 #include "engine/streaming/side_thread.h"
+#include "engine/unicode/opencc_data.h"
 #include "engine/unicode/quiet_map.h"
 #include "engine/unicode/script_dictionary.h"
 #include "engine/unicode/table_image.h"
@@ -32,21 +33,10 @@ namespace morvane {
 
 namespace {
 
-struct UnicodeDictionaryText {
-    const char* name;
-    const char* text;
-    std::size_t size;
-    std::size_t maxKeyBytes;
-    bool hasLongKeys;
-    bool asciiFirst;
-};
-
-struct UnicodeConfigurationText {
-    const char* name;
-    const char* chain; // "segmentation;step;step...", a step's dictionaries joined by ','
-};
-
-#include "engine/unicode/data/opencc_tables.inc"
+using opencc_data::kOpenCCConfigurations;
+using opencc_data::kOpenCCDictionaries;
+using opencc_data::UnicodeConfigurationText;
+using opencc_data::UnicodeDictionaryText;
 
 constexpr std::size_t kDictionaryCount = std::size(kOpenCCDictionaries);
 

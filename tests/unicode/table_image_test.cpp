@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/unicode/opencc_data.h"
 #include "engine/unicode/script_converter.h"
 #include "engine/unicode/script_dictionary.h"
 #include "tests/scratch_folder.h"
@@ -231,22 +232,8 @@ TEST_F(TableImages, AFolderThatCannotBeWrittenIsAnError) {
 
 // The generator's summary of each shipped dictionary, which a conversion relies on before (or
 // instead of) reading its lines.
-struct UnicodeDictionaryText {
-    const char* name;
-    const char* text;
-    std::size_t size;
-    std::size_t maxKeyBytes;
-    bool hasLongKeys;
-    bool asciiFirst;
-};
-struct UnicodeConfigurationText {
-    const char* name;
-    const char* chain;
-};
-#include "engine/unicode/data/opencc_tables.inc"
-
 TEST(ShippedDictionaries, TheirSummariesAreWhatTheirLinesSay) {
-    for (const UnicodeDictionaryText& shipped : kOpenCCDictionaries) {
+    for (const opencc_data::UnicodeDictionaryText& shipped : opencc_data::kOpenCCDictionaries) {
         const ScriptDictionary read(std::string_view(shipped.text, shipped.size));
         EXPECT_EQ(read.MaxKeyBytes(), shipped.maxKeyBytes) << shipped.name;
         EXPECT_EQ(read.HasLongKeys(), shipped.hasLongKeys) << shipped.name;

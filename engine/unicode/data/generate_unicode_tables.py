@@ -88,8 +88,8 @@ def main():
         "// and second characters, longer keys first; its entry gives the longest key in bytes,",
         "// whether a key has two characters or more and whether one starts with ASCII.",
         "// Each configuration is \"segmentation;step;step...\", a step being its dictionaries",
-        "// joined by ',' in group order. The includer defines UnicodeDictionaryText and",
-        "// UnicodeConfigurationText.",
+        "// joined by ',' in group order. Included by engine/unicode/opencc_data.h, which defines",
+        "// UnicodeDictionaryText and UnicodeConfigurationText.",
         "",
     ]
     entries_total = 0
