@@ -20,20 +20,20 @@ std::uint32_t ThreeBytes(char32_t cp) {
 } // namespace
 
 QuietMap::QuietMap() {
-    ReserveAtOnce(mapStore_, 0x10000);
-    mapStore_.resize(0x10000);
+    ReserveAtOnce(mapStore_, kMapEntries);
+    mapStore_.resize(kMapEntries);
     for (char32_t cp = 0; cp < 0x800; ++cp)
         mapStore_[cp] = kCopy;
     for (char32_t cp = 0x800; cp < 0x10000; ++cp)
         mapStore_[cp] = ThreeBytes(cp);
-    ReserveAtOnce(startsStore_, (std::size_t{1} << kStartBits) / 32);
-    startsStore_.assign((std::size_t{1} << kStartBits) / 32, 0);
-    ReserveAtOnce(nearStartsStore_, (std::size_t{1} << (kStartBits - kNearFold)) / 32);
-    nearStartsStore_.assign((std::size_t{1} << (kStartBits - kNearFold)) / 32, 0);
-    ReserveAtOnce(triplesStore_, (std::size_t{1} << kTripleBits) / 64);
-    triplesStore_.assign((std::size_t{1} << kTripleBits) / 64, 0);
-    ReserveAtOnce(joinedStore_, (std::size_t{1} << kJoinedBits) / 64);
-    joinedStore_.assign((std::size_t{1} << kJoinedBits) / 64, 0);
+    ReserveAtOnce(startsStore_, kStartsWords);
+    startsStore_.assign(kStartsWords, 0);
+    ReserveAtOnce(nearStartsStore_, kNearStartsWords);
+    nearStartsStore_.assign(kNearStartsWords, 0);
+    ReserveAtOnce(triplesStore_, kTriplesWords);
+    triplesStore_.assign(kTriplesWords, 0);
+    ReserveAtOnce(joinedStore_, kJoinedWords);
+    joinedStore_.assign(kJoinedWords, 0);
     // The stores keep their sizes from here on (but others, which Other's view follows).
     map_ = mapStore_;
     starts_ = startsStore_;
@@ -64,10 +64,9 @@ std::shared_ptr<const QuietMap> QuietMap::FromImage(std::shared_ptr<const TableI
     // The filters are read by hashed slot (any bits are safe); the map's entries point into
     // others, which each must stay inside.
     if (!map || !others || !starts || !nearStarts || !triples || !joined || !starters ||
-        map->size() != 0x10000 || starts->size() != (std::size_t{1} << kStartBits) / 32 ||
-        nearStarts->size() != (std::size_t{1} << (kStartBits - kNearFold)) / 32 ||
-        triples->size() != (std::size_t{1} << kTripleBits) / 64 ||
-        joined->size() != (std::size_t{1} << kJoinedBits) / 64 || starters->size() != 1)
+        map->size() != kMapEntries || starts->size() != kStartsWords ||
+        nearStarts->size() != kNearStartsWords || triples->size() != kTriplesWords ||
+        joined->size() != kJoinedWords || starters->size() != 1)
         return nullptr;
     for (const std::uint32_t entry : *map)
         if ((entry & kOther) != 0 &&

@@ -97,6 +97,13 @@ class QuietMap {
     static constexpr int kNearFold = 3;
     static constexpr int kTripleBits = 19;
     static constexpr int kJoinedBits = 21;
+    // The tables' sizes in elements, as made and as an image must hold them.
+    static constexpr std::size_t kMapEntries = 0x10000;
+    static constexpr std::size_t kStartsWords = (std::size_t{1} << kStartBits) / 32;
+    static constexpr std::size_t kNearStartsWords =
+        (std::size_t{1} << (kStartBits - kNearFold)) / 32;
+    static constexpr std::size_t kTriplesWords = (std::size_t{1} << kTripleBits) / 64;
+    static constexpr std::size_t kJoinedWords = (std::size_t{1} << kJoinedBits) / 64;
     // What a pair of characters may start: a key of two characters that is not quiet, or the
     // first two of a longer one (whose third then decides), two bits a slot.
     static constexpr unsigned kTwo = 1, kLonger = 2;

@@ -149,6 +149,10 @@ struct ScriptConverter::Stage {
     static constexpr int kLengthShift = 22;
     static constexpr std::uint32_t kOffsetMask = (1u << kLengthShift) - 1;
     static constexpr int kPairBits = 20;
+    // The tables' sizes in elements, as made and as an image must hold them.
+    static constexpr std::size_t kBmpEntries = 0x10000;
+    static constexpr std::size_t kPairsWords = (std::size_t{1} << kPairBits) / 64;
+    static constexpr std::size_t kFirstBitsWords = (0x110000 + 63) / 64;
     // The tables Prepare makes, read only afterwards: the twin's copy of the step shares them
     // (a copy of a Stage copies the pointer, and its references name the same tables).
     // The walk reads them through views, into the stores as Prepare makes them or into the
@@ -461,9 +465,8 @@ struct ScriptConverter::Stage {
         const auto pairTableBlob = image->Blob<std::uint64_t>(kPairTableBlob);
         const auto candidatesBlob = image->Bytes(kCandidatesBlob);
         if (!bmpBlob || !singlesBlob || !pairsBlob || !firstBitsBlob || !pairTableBlob ||
-            !candidatesBlob || bmpBlob->size() != 0x10000 ||
-            pairsBlob->size() != (std::size_t{1} << kPairBits) / 64 ||
-            firstBitsBlob->size() != (0x110000 + 63) / 64)
+            !candidatesBlob || bmpBlob->size() != kBmpEntries || pairsBlob->size() != kPairsWords ||
+            firstBitsBlob->size() != kFirstBitsWords)
             return false;
         for (const std::uint32_t entry : *bmpBlob)
             if ((entry & kSingle) != 0 &&
@@ -526,12 +529,12 @@ struct ScriptConverter::Stage {
         std::string& singlesStore = tables->singlesStore;
         std::vector<std::uint64_t>& pairsStore = tables->pairsStore;
         std::vector<std::uint64_t>& firstBitsStore = tables->firstBitsStore;
-        ReserveAtOnce(firstBitsStore, (0x110000 + 63) / 64);
-        firstBitsStore.assign((0x110000 + 63) / 64, 0);
-        ReserveAtOnce(pairsStore, (std::size_t{1} << kPairBits) / 64);
-        pairsStore.assign((std::size_t{1} << kPairBits) / 64, 0);
-        ReserveAtOnce(bmpStore, 0x10000);
-        bmpStore.assign(0x10000, 0);
+        ReserveAtOnce(firstBitsStore, kFirstBitsWords);
+        firstBitsStore.assign(kFirstBitsWords, 0);
+        ReserveAtOnce(pairsStore, kPairsWords);
+        pairsStore.assign(kPairsWords, 0);
+        ReserveAtOnce(bmpStore, kBmpEntries);
+        bmpStore.assign(kBmpEntries, 0);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             const ScriptDictionary& dictionary = *dictionaries[d];
             for (char32_t cp : dictionary.FirstCharacters())
