@@ -158,13 +158,18 @@ bool TableImageWriter::Write(const std::string& dir, std::string_view key) const
     if (out == nullptr)
         return false;
     const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    const int saved = errno;
-    if (std::fclose(out) != 0 || !written) {
-        errno = written ? errno : saved;
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    int error = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (written && !closed)
+        error = errno;
+    if (written && closed && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    if (written && closed)
+        error = errno;
+    // No half-written image is left; the caller is told why, not what removing it said.
+    std::remove(temporary.c_str());
+    errno = error;
+    return false;
 }
 
 std::string TableImageFileName(std::string_view key) {
