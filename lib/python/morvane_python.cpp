@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -36,65 +37,75 @@ morvane::Options MakeOptions(const std::string& from, const std::string& to,
     return options;
 }
 
-// The UTF-8 of a list's strs: views of what the strs hold, the rest written into one buffer.
-class Utf8Inputs {
+// The UTF-8 of a list's strs one after the other in one buffer, each followed by a line feed,
+// to be converted in one piece rather than with a conversion's start and end for each str. No
+// dictionary key holds a line feed, so no phrase reaches across one and each str converts as it
+// would alone; the output is cut again at the line feeds, counting those the strs hold.
+class JoinedStrs {
   public:
-    // Takes text (a str, kept alive by the caller while the views are used).
-    void Add(PyObject* text) {
-        if (!morvane::python::Ready(text))
-            throw py::error_already_set();
-        std::string_view held;
-        if (morvane::python::HeldUtf8(text, held)) {
-            items_.push_back({held.data(), held.size(), nullptr});
-            return;
-        }
-        items_.push_back({nullptr, 0, text});
-        room_ += morvane::python::Utf8Bound(text, Length(text));
-    }
-    // Writes what the strs do not hold; afterwards text(i) is the UTF-8 of the i-th str. Throws
-    // the interpreter's error where a str holds a lone surrogate.
-    void Write() {
-        written_.reset(new char[room_]); // not filled first: every byte used is written
-        char* at = written_.get();
-        for (Item& item : items_) {
-            if (item.text == nullptr)
-                continue;
-            char* const end = morvane::python::WriteUtf8(item.text, 0, Length(item.text), at);
-            if (end == nullptr) {
-                morvane::python::RefuseLoneSurrogate(item.text); // sets the error
+    // Takes the items of a list or tuple (all strs, else TypeError); throws the interpreter's
+    // error where a str holds a lone surrogate. Everything is copied with the lock held, so
+    // another thread may change the list once the lock is let go.
+    explicit JoinedStrs(PyObject* sequence) {
+        namespace python = morvane::python;
+        PyObject** const items = PySequence_Fast_ITEMS(sequence);
+        const auto count = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence));
+        feeds_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            // The strs lie apart in memory, rarely in a cache: asked for a few ahead, each
+            // arrives while the ones before are copied.
+            constexpr std::size_t kAhead = 4;
+            if (i + kAhead < count)
+                __builtin_prefetch(items[i + kAhead]);
+            PyObject* text = items[i];
+            if (!PyUnicode_Check(text))
+                throw py::type_error("convert() takes a str or a list of str");
+            if (!python::Ready(text))
+                throw py::error_already_set();
+            std::string_view held;
+            const bool isHeld = python::HeldUtf8(text, held);
+            const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+            char* at = Room(isHeld ? held.size() : python::Utf8Bound(text, length));
+            char* end = at + held.size();
+            if (isHeld) {
+                std::memcpy(at, held.data(), held.size());
+            } else if ((end = python::WriteUtf8(text, 0, length, at)) == nullptr) {
+                python::RefuseLoneSurrogate(text); // sets the error
                 throw py::error_already_set();
             }
-            item.data = at;
-            item.size = static_cast<std::size_t>(end - at);
-            at = end;
+            std::size_t feeds = 0;
+            for (const char* feed = at;
+                 (feed = static_cast<const char*>(std::memchr(feed, '\n', end - feed))) != nullptr;)
+                ++feed, ++feeds;
+            *end++ = '\n';
+            size_ = static_cast<std::size_t>(end - buffer_.get());
+            feeds_.push_back(feeds);
         }
     }
-    std::size_t size() const { return items_.size(); }
-    std::string_view text(std::size_t i) const { return {items_[i].data, items_[i].size}; }
-    std::size_t bytes() const {
-        std::size_t total = 0;
-        for (const Item& item : items_)
-            total += item.size;
-        return total;
-    }
+    std::string_view text() const { return {buffer_.get(), size_}; }
+    std::size_t size() const { return feeds_.size(); }
+    // The line feeds the i-th str holds.
+    std::size_t feeds(std::size_t i) const { return feeds_[i]; }
 
   private:
-    static std::size_t Length(PyObject* text) {
-        return static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    // Room for bytes more and the line feed after them, at the end of what is written.
+    char* Room(std::size_t bytes) {
+        if (size_ + bytes + 1 > capacity_) {
+            capacity_ = std::max(2 * capacity_, size_ + bytes + 1 + 4096);
+            std::unique_ptr<char[]> larger(new char[capacity_]); // filled only where written
+            if (size_ > 0)
+                std::memcpy(larger.get(), buffer_.get(), size_);
+            buffer_ = std::move(larger);
+        }
+        return buffer_.get() + size_;
     }
-    struct Item {
-        const char* data;
-        std::size_t size;
-        PyObject* text; // still to be written
-    };
-    std::vector<Item> items_;
-    std::size_t room_ = 0;
-    std::unique_ptr<char[]> written_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0, capacity_ = 0;
+    std::vector<std::size_t> feeds_;
 };
 
-py::str StrOf(const std::string& utf8) {
-    PyObject* text =
-        PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
+py::str StrOf(std::string_view utf8) {
+    PyObject* text = morvane::python::NewStr(utf8);
     if (text == nullptr)
         throw py::error_already_set();
     return py::reinterpret_steal<py::str>(text);
@@ -161,6 +172,17 @@ void ConvertOneStr(PyObject* text, morvane::Converter& converter, std::string& o
     });
 }
 
+// The line feed that ends a str's output in a JoinedStrs' output, after the held ones the str
+// has itself; nullptr if there is none (no conversion adds or takes one).
+const char* LineFeedAfter(const char* from, const char* end, std::size_t held) {
+    for (;; --held) {
+        const auto* feed = static_cast<const char*>(std::memchr(from, '\n', end - from));
+        if (feed == nullptr || held == 0)
+            return feed;
+        from = feed + 1;
+    }
+}
+
 // convert(text, chinese="s2t"): a str, or a list of them converted under one release of the lock
 // into one buffer.
 py::object ConvertStr(const py::object& text, const std::optional<std::string>& chinese,
@@ -173,42 +195,22 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
     }
     if (!py::isinstance<py::list>(text) && !py::isinstance<py::tuple>(text))
         throw py::type_error("convert() takes a str or a list of str");
-    // A tuple of the items, held while the lock is let go: another thread may empty or change a
-    // list meanwhile, which would free the strings whose text is being read.
-    PyObject* held = PySequence_Tuple(text.ptr());
-    if (held == nullptr)
-        throw py::error_already_set();
-    const py::tuple items = py::reinterpret_steal<py::tuple>(held);
-    Utf8Inputs inputs;
-    for (const py::handle item : items) {
-        if (!py::isinstance<py::str>(item))
-            throw py::type_error("convert() takes a str or a list of str");
-        inputs.Add(item.ptr());
-    }
-    inputs.Write();
-    std::vector<std::size_t> ends(inputs.size());
-    out.reserve(RoomFor(inputs.bytes()));
-    {
-        py::gil_scoped_release unlocked;
-        // Each string's text lies apart in memory, rarely in a cache: asked for a few
-        // strings ahead, it arrives while the ones before convert.
-        constexpr std::size_t kAhead = 4;
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            if (i + kAhead < inputs.size())
-                __builtin_prefetch(inputs.text(i + kAhead).data());
-            converter.Push(inputs.text(i), true, out);
-            ends[i] = out.size();
-        }
-    }
-    py::list result(inputs.size());
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        PyObject* item = PyUnicode_DecodeUTF8(out.data() + start,
-                                              static_cast<Py_ssize_t>(ends[i] - start), nullptr);
+    const JoinedStrs joined(text.ptr());
+    out.reserve(RoomFor(joined.text().size()));
+    UnlockedIfLarge(joined.text().size(), [&] { converter.Push(joined.text(), true, out); });
+    py::list result(joined.size());
+    const char* at = out.data();
+    const char* const end = out.data() + out.size();
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+        const char* feed = LineFeedAfter(at, end, joined.feeds(i));
+        if (feed == nullptr)
+            throw std::logic_error("convert(): the output lost a line feed");
+        const std::string_view converted(at, static_cast<std::size_t>(feed - at));
+        PyObject* const item = morvane::python::NewStr(converted);
         if (item == nullptr)
             throw py::error_already_set();
         PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), item);
-        start = ends[i];
+        at = feed + 1;
     }
     return result;
 }

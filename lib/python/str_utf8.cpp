@@ -3,6 +3,7 @@
 #include "str_utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace morvane::python {
 
@@ -41,16 +42,43 @@ template <class Unit> bool AnySurrogate(const Unit* in, std::size_t count) {
     return found != 0;
 }
 
-} // namespace
-
-bool Ready(PyObject* text) {
-#if PY_VERSION_HEX < 0x030C0000
-    return PyUnicode_READY(text) == 0;
-#else
-    (void)text;
-    return true;
-#endif
+// Decodes count code points of UTF-8 from in into out; false where a sequence does not fit in
+// [in, end) or a byte is not where a sequence would put it (then the text is not valid UTF-8).
+template <class Unit>
+bool Decode(const unsigned char* in, const unsigned char* end, Unit* out, std::size_t count) {
+    // b ^ 0x80 is below 0x40 exactly when b is a continuation byte, and is then its six bits.
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned lead = in[0];
+        if (lead < 0x80) {
+            out[i] = static_cast<Unit>(lead);
+            ++in;
+            continue;
+        }
+        if (lead >= 0xE0 && lead < 0xF0 && end - in >= 3) { // most of Chinese text
+            const unsigned second = in[1] ^ 0x80u, third = in[2] ^ 0x80u;
+            if ((second | third) >= 0x40)
+                return false;
+            out[i] = static_cast<Unit>((lead & 0x0F) << 12 | second << 6 | third);
+            in += 3;
+            continue;
+        }
+        const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (static_cast<std::size_t>(end - in) < length)
+            return false;
+        std::uint32_t cp = lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned bits = in[k] ^ 0x80u;
+            if (bits >= 0x40)
+                return false;
+            cp = cp << 6 | bits;
+        }
+        out[i] = static_cast<Unit>(cp);
+        in += length;
+    }
+    return in == end;
 }
+
+} // namespace
 
 bool HeldUtf8(PyObject* text, std::string_view& utf8) {
     if (PyUnicode_IS_ASCII(text)) {
@@ -110,6 +138,49 @@ char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out) {
         break;
     }
     return end;
+}
+
+PyObject* NewStr(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = bytes + utf8.size();
+    // Every byte but a continuation byte starts a code point; the highest first byte tells the
+    // width the str needs (C2 and C3 start U+0080 to U+00FF, F0 and above the other planes).
+    std::size_t continuations = 0;
+    unsigned highest = 0;
+    for (const unsigned char* at = bytes; at < end; ++at) {
+        continuations += (*at & 0xC0) == 0x80;
+        highest = *at > highest ? *at : highest;
+    }
+    if (highest >= 0xF5 || (highest >= 0x80 && highest < 0xC2)) // never the first of a sequence
+        return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
+    const std::size_t count = utf8.size() - continuations;
+    const Py_UCS4 widest = highest < 0x80   ? 0x7F
+                           : highest < 0xC4 ? 0xFF
+                           : highest < 0xF0 ? 0xFFFF
+                                            : 0x10FFFF;
+    PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
+    if (text == nullptr)
+        return nullptr;
+    bool decoded = true;
+    switch (PyUnicode_KIND(text)) {
+    case PyUnicode_1BYTE_KIND:
+        if (highest < 0x80)
+            std::memcpy(PyUnicode_1BYTE_DATA(text), bytes, count);
+        else
+            decoded = Decode(bytes, end, PyUnicode_1BYTE_DATA(text), count);
+        break;
+    case PyUnicode_2BYTE_KIND:
+        decoded = Decode(bytes, end, PyUnicode_2BYTE_DATA(text), count);
+        break;
+    default:
+        decoded = Decode(bytes, end, PyUnicode_4BYTE_DATA(text), count);
+        break;
+    }
+    if (decoded)
+        return text;
+    // Not valid UTF-8: the interpreter's decoder says where and why.
+    Py_DECREF(text);
+    return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
 }
 
 } // namespace morvane::python

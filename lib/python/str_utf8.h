@@ -13,8 +13,16 @@
 namespace morvane::python {
 
 // Makes text ready to be read (strs made by old interfaces of Python before 3.12 may not be);
-// false with the interpreter's error set when that fails (no memory).
-bool Ready(PyObject* text);
+// false with the interpreter's error set when that fails (no memory). Inline: it is called once
+// for each str of a list.
+inline bool Ready(PyObject* text) {
+#if PY_VERSION_HEX < 0x030C0000
+    return PyUnicode_READY(text) == 0;
+#else
+    (void)text;
+    return true;
+#endif
+}
 
 // The str's UTF-8 where it holds it already (all ASCII, or made before by the interpreter);
 // false otherwise.
@@ -31,5 +39,11 @@ std::size_t Utf8Bound(PyObject* text, std::size_t count);
 // a lone surrogate (the error not set: that needs the lock). Needs no lock itself: a str never
 // changes while a reference to it is held.
 char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out);
+
+// A new str of the UTF-8 utf8 (a conversion's output, always valid), made at its final size and
+// width: the interpreter's own decoder makes it as wide and as long as the bytes and then shrinks
+// it, a reallocation for each str of a list. Bytes cut short, out of place or never in UTF-8 get
+// the interpreter's decoding error (nullptr, the error set), as does running out of memory.
+PyObject* NewStr(std::string_view utf8);
 
 } // namespace morvane::python

@@ -56,9 +56,15 @@ class Conversions(unittest.TestCase):
                     self.assertEqual({expected: 1}.get(got), 1)
 
     def test_a_list_converts_item_by_item(self):
-        texts = ["汉字", "", "头发", "a" * 10000 + "发"]
+        # A list is converted as one text with a line feed after each str: a phrase must not
+        # reach from one str into the next (头 then 发 alone is 發, not 髮), and the strs' own
+        # line feeds must not shift where the results are cut.
+        texts = ["汉字", "", "头发", "a" * 10000 + "发", "头", "发", "\n", "里\n", "\n头\n\n发",
+                 "\n\n", "😀\n后", ""]
         self.assertEqual(morvane.convert(texts, "s2t"), [morvane.convert(t, "s2t") for t in texts])
+        self.assertEqual(morvane.convert(["头", "发"], "s2t"), ["頭", "發"])
         self.assertEqual(morvane.convert(("汉",), "s2t"), ["漢"])
+        self.assertEqual(morvane.convert([], "s2t"), [])
 
     def test_the_strs_given_keep_their_size(self):
         # The interpreter keeps a UTF-8 copy in a str once asked for one; converting must not
@@ -201,10 +207,12 @@ class LockReleased(unittest.TestCase):
         thread.start()
         time.sleep(0.02)
         start = time.monotonic()
-        convert()
-        end = time.monotonic()
-        stop.set()
-        thread.join()
+        try:
+            convert()
+        finally:  # a conversion that raises must not leave the counting thread running
+            end = time.monotonic()
+            stop.set()
+            thread.join()
         # The interpreter hands the lock over every 5 ms; leave that much at each end.
         margin = sys.getswitchinterval() * 2
         self.assertGreater(end - start, 4 * margin, "the conversion was too short to tell")
