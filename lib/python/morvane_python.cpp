@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -67,16 +68,16 @@ class JoinedStrs {
             const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
             char* at = Room(isHeld ? held.size() : python::Utf8Bound(text, length));
             char* end = at + held.size();
+            std::size_t feeds = 0;
             if (isHeld) {
                 std::memcpy(at, held.data(), held.size());
-            } else if ((end = python::WriteUtf8(text, 0, length, at)) == nullptr) {
+                for (const char* feed = at; (feed = static_cast<const char*>(
+                                                 std::memchr(feed, '\n', end - feed))) != nullptr;)
+                    ++feed, ++feeds;
+            } else if ((end = python::WriteUtf8(text, 0, length, at, feeds)) == nullptr) {
                 python::RefuseLoneSurrogate(text); // sets the error
                 throw py::error_already_set();
             }
-            std::size_t feeds = 0;
-            for (const char* feed = at;
-                 (feed = static_cast<const char*>(std::memchr(feed, '\n', end - feed))) != nullptr;)
-                ++feed, ++feeds;
             *end++ = '\n';
             size_ = static_cast<std::size_t>(end - buffer_.get());
             feeds_.push_back(feeds);
@@ -91,15 +92,21 @@ class JoinedStrs {
     // Room for bytes more and the line feed after them, at the end of what is written.
     char* Room(std::size_t bytes) {
         if (size_ + bytes + 1 > capacity_) {
+            // Grown in place where it can be (a large buffer is moved by the kernel's page
+            // tables, not copied); filled only where written.
             capacity_ = std::max(2 * capacity_, size_ + bytes + 1 + 4096);
-            std::unique_ptr<char[]> larger(new char[capacity_]); // filled only where written
-            if (size_ > 0)
-                std::memcpy(larger.get(), buffer_.get(), size_);
-            buffer_ = std::move(larger);
+            void* larger = std::realloc(buffer_.get(), capacity_);
+            if (larger == nullptr)
+                throw std::bad_alloc();
+            (void)buffer_.release();
+            buffer_.reset(static_cast<char*>(larger));
         }
         return buffer_.get() + size_;
     }
-    std::unique_ptr<char[]> buffer_;
+    struct Free {
+        void operator()(char* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<char, Free> buffer_;
     std::size_t size_ = 0, capacity_ = 0;
     std::vector<std::size_t> feeds_;
 };
@@ -165,7 +172,8 @@ void ConvertOneStr(PyObject* text, morvane::Converter& converter, std::string& o
     UnlockedIfLarge(bound, [&] {
         for (std::size_t from = 0; from < length; from += block) {
             const std::size_t to = std::min(length, from + block);
-            const char* end = python::WriteUtf8(text, from, to, utf8.get());
+            std::size_t lineFeeds = 0; // not needed here
+            const char* end = python::WriteUtf8(text, from, to, utf8.get(), lineFeeds);
             converter.Push({utf8.get(), static_cast<std::size_t>(end - utf8.get())}, to == length,
                            out);
         }
@@ -202,15 +210,21 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
     const char* at = out.data();
     const char* const end = out.data() + out.size();
     for (std::size_t i = 0; i < joined.size(); ++i) {
-        const char* feed = LineFeedAfter(at, end, joined.feeds(i));
-        if (feed == nullptr)
-            throw std::logic_error("convert(): the output lost a line feed");
-        const std::string_view converted(at, static_cast<std::size_t>(feed - at));
-        PyObject* const item = morvane::python::NewStr(converted);
+        PyObject* item = nullptr;
+        morvane::python::Utf8Line line;
+        if (joined.feeds(i) == 0 && morvane::python::ScanLine(at, end, line)) {
+            item = morvane::python::NewStr(at, line);
+            at += line.bytes + 1;
+        } else {
+            const char* feed = LineFeedAfter(at, end, joined.feeds(i));
+            if (feed == nullptr)
+                throw std::logic_error("convert(): the output lost a line feed");
+            item = morvane::python::NewStr({at, static_cast<std::size_t>(feed - at)});
+            at = feed + 1;
+        }
         if (item == nullptr)
             throw py::error_already_set();
         PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), item);
-        at = feed + 1;
     }
     return result;
 }

@@ -5,15 +5,21 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morvane::python {
 
 namespace {
 
 // nullptr at a lone surrogate.
-template <class Unit> char* Write(const Unit* in, std::size_t count, char* out) {
+template <class Unit>
+char* Write(const Unit* in, std::size_t count, char* out, std::size_t& lineFeeds) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t cp = in[i];
         if (cp < 0x80) {
+            lineFeeds += cp == '\n';
             *out++ = static_cast<char>(cp);
         } else if (cp < 0x800) {
             *out++ = static_cast<char>(0xC0 | cp >> 6);
@@ -124,36 +130,93 @@ std::size_t Utf8Bound(PyObject* text, std::size_t count) {
     }
 }
 
-char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out) {
+char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out,
+                std::size_t& lineFeeds) {
     char* end = nullptr;
     switch (PyUnicode_KIND(text)) {
     case PyUnicode_1BYTE_KIND:
-        end = Write(PyUnicode_1BYTE_DATA(text) + from, to - from, out);
+        end = Write(PyUnicode_1BYTE_DATA(text) + from, to - from, out, lineFeeds);
         break;
     case PyUnicode_2BYTE_KIND:
-        end = Write(PyUnicode_2BYTE_DATA(text) + from, to - from, out);
+        end = Write(PyUnicode_2BYTE_DATA(text) + from, to - from, out, lineFeeds);
         break;
     default:
-        end = Write(PyUnicode_4BYTE_DATA(text) + from, to - from, out);
+        end = Write(PyUnicode_4BYTE_DATA(text) + from, to - from, out, lineFeeds);
         break;
     }
     return end;
 }
 
-PyObject* NewStr(std::string_view utf8) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* end = bytes + utf8.size();
-    // Every byte but a continuation byte starts a code point; the highest first byte tells the
-    // width the str needs (C2 and C3 start U+0080 to U+00FF, F0 and above the other planes).
+bool ScanLine(const char* from, const char* end, Utf8Line& line) {
+    const auto* const start = reinterpret_cast<const unsigned char*>(from);
+    const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+    const unsigned char* at = start;
     std::size_t continuations = 0;
     unsigned highest = 0;
-    for (const unsigned char* at = bytes; at < end; ++at) {
+    // Every byte but a continuation byte (0x80 to 0xBF) starts a code point.
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a result's line is some tens of bytes long.
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0)); // signed, above them all
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i top = _mm_setzero_si128(), counted = _mm_setzero_si128();
+    for (; stop - at >= 16; at += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const int feeds = _mm_movemask_epi8(_mm_cmpeq_epi8(block, feed));
+        const int lanes = feeds == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(feeds));
+        if (feeds != 0) // the bytes from the line feed on are another line's: zeros
+            block =
+                _mm_and_si128(block, _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(lanes))));
+        // A continuation byte's lane becomes 1, the others 0; their sums gather in counted.
+        const __m128i marks = _mm_and_si128(_mm_cmplt_epi8(block, firstLead), _mm_set1_epi8(1));
+        counted = _mm_add_epi64(counted, _mm_sad_epu8(marks, _mm_setzero_si128()));
+        top = _mm_max_epu8(top, block);
+        if (feeds != 0) {
+            at += lanes;
+            break;
+        }
+    }
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 8));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 4));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 2));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 1));
+    highest = static_cast<unsigned>(_mm_cvtsi128_si32(top)) & 0xFF;
+    continuations =
+        static_cast<std::size_t>(_mm_cvtsi128_si64(counted)) +
+        static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(counted, counted)));
+#endif
+    for (; at < stop && *at != '\n'; ++at) {
         continuations += (*at & 0xC0) == 0x80;
         highest = *at > highest ? *at : highest;
     }
+    if (at == stop)
+        return false;
+    line.bytes = static_cast<std::size_t>(at - start);
+    line.codePoints = line.bytes - continuations;
+    line.highest = highest;
+    return true;
+}
+
+PyObject* NewStr(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    Utf8Line line{utf8.size(), utf8.size(), 0};
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        line.codePoints -= (bytes[i] & 0xC0) == 0x80;
+        line.highest = bytes[i] > line.highest ? bytes[i] : line.highest;
+    }
+    return NewStr(utf8.data(), line);
+}
+
+PyObject* NewStr(const char* data, const Utf8Line& line) {
+    const std::string_view utf8(data, line.bytes);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = bytes + line.bytes;
+    const unsigned highest = line.highest;
+    const std::size_t count = line.codePoints;
+    // The highest first byte tells the width the str needs (C2 and C3 start U+0080 to U+00FF,
+    // F0 and above the other planes).
     if (highest >= 0xF5 || (highest >= 0x80 && highest < 0xC2)) // never the first of a sequence
         return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
-    const std::size_t count = utf8.size() - continuations;
     const Py_UCS4 widest = highest < 0x80   ? 0x7F
                            : highest < 0xC4 ? 0xFF
                            : highest < 0xF0 ? 0xFFFF

@@ -35,15 +35,30 @@ bool RefuseLoneSurrogate(PyObject* text);
 // At most how many bytes the UTF-8 of count code points of text takes.
 std::size_t Utf8Bound(PyObject* text, std::size_t count);
 
-// Writes the UTF-8 of text's code points from from to to at out and returns its end; nullptr at
-// a lone surrogate (the error not set: that needs the lock). Needs no lock itself: a str never
-// changes while a reference to it is held.
-char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out);
+// Writes the UTF-8 of text's code points from from to to at out and returns its end, adding the
+// line feeds among them to lineFeeds; nullptr at a lone surrogate (the error not set: that needs
+// the lock). Needs no lock itself: a str never changes while a reference to it is held.
+char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out,
+                std::size_t& lineFeeds);
 
 // A new str of the UTF-8 utf8 (a conversion's output, always valid), made at its final size and
 // width: the interpreter's own decoder makes it as wide and as long as the bytes and then shrinks
 // it, a reallocation for each str of a list. Bytes cut short, out of place or never in UTF-8 get
 // the interpreter's decoding error (nullptr, the error set), as does running out of memory.
 PyObject* NewStr(std::string_view utf8);
+
+// What NewStr needs to know of UTF-8 text before it makes its str.
+struct Utf8Line {
+    std::size_t bytes;
+    std::size_t codePoints;
+    unsigned highest; // the highest byte
+};
+
+// Reads the UTF-8 from from up to the first line feed before end, into line; false if there is
+// none. One pass for what finding the line feed and making the str would each read.
+bool ScanLine(const char* from, const char* end, Utf8Line& line);
+
+// NewStr of the line ScanLine read at data.
+PyObject* NewStr(const char* data, const Utf8Line& line);
 
 } // namespace morvane::python

@@ -66,6 +66,16 @@ class Conversions(unittest.TestCase):
         self.assertEqual(morvane.convert(("汉",), "s2t"), ["漢"])
         self.assertEqual(morvane.convert([], "s2t"), [])
 
+    def test_a_lists_results_of_every_length_and_width(self):
+        # A list's results are read sixteen bytes at a time up to each line feed: each length
+        # around those blocks, next to a str of another width, must come out whole and exactly
+        # as wide as Python makes it (strs of different widths are never equal).
+        pieces = ["a", "é", "汉", "😀"]
+        texts = [p * n + q for n in range(40) for p in pieces for q in pieces]
+        expected = [t.replace("汉", "漢") for t in texts]
+        self.assertEqual(morvane.convert(texts, "s2t"), expected)
+        self.assertEqual(morvane.convert(texts[::-1], "s2t"), expected[::-1])
+
     def test_the_strs_given_keep_their_size(self):
         # The interpreter keeps a UTF-8 copy in a str once asked for one; converting must not
         # leave a list's worth of such copies behind.
