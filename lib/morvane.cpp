@@ -54,6 +54,7 @@ struct Converter::Impl {
     LossReport sourceLosses{1}, outputLosses{1};
     std::uint64_t sourceSeen = 0, convertedSeen = 0, sourceBase = 0, convertedBase = 0;
     bool ended = true; // the next piece starts a new text
+    unsigned threads = 2;
     std::string decoded, converted;
 
     void MakeSteps() {
@@ -64,6 +65,7 @@ struct Converter::Impl {
         if (!script)
             throw Error(Error::Kind::UnknownConversion,
                         "unknown conversion '" + options.chinese + "'");
+        script->SetThreads(threads);
         decoder.reset();
         encoder.reset();
         strictDecoder.reset();
@@ -168,6 +170,11 @@ Converter::Converter(const Options& options) : impl_(std::make_unique<Impl>()) {
 Converter::~Converter() = default;
 Converter::Converter(Converter&&) noexcept = default;
 Converter& Converter::operator=(Converter&&) noexcept = default;
+
+void Converter::SetThreads(unsigned threads) {
+    impl_->threads = threads;
+    impl_->script->SetThreads(threads);
+}
 
 void Converter::Push(std::string_view piece, bool last, std::string& out) {
     Impl& impl = *impl_;

@@ -1023,7 +1023,7 @@ void ScriptConverter::Push(std::string_view text, bool last, std::string& out) {
     static const bool twoProcessors = std::thread::hardware_concurrency() >= 2;
     const std::size_t middle =
         text.size() - static_cast<std::size_t>(static_cast<double>(text.size()) * twinShare_);
-    const void* feed = text.size() >= kTwoThreadPiece && twoProcessors
+    const void* feed = text.size() >= kTwoThreadPiece && twoProcessors && secondThread_
                            ? std::memchr(text.data() + middle, '\n', text.size() - middle - 1)
                            : nullptr;
     if (feed == nullptr) {

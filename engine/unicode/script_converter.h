@@ -57,6 +57,10 @@ class ScriptConverter {
     std::string Convert(std::string_view text);
     // Counts each broken sequence replaced from now on into report, at its input offset.
     void CountLosses(LossReport* report);
+    // At most how many threads a piece is converted on: 1 keeps every piece on the calling
+    // thread; 2 (the default) lets a long one be split with a second thread where the machine
+    // has two processors.
+    void SetThreads(unsigned threads) { secondThread_ = threads >= 2; }
 
     // Whether every step with tables read them from its image rather than making them.
     bool UsesTableImages() const;
@@ -76,6 +80,7 @@ class ScriptConverter {
     void Rebalance(double share, double here, double there);
 
     std::vector<std::unique_ptr<Stage>> stages_;
+    bool secondThread_ = true;
     std::unique_ptr<ScriptDictionary> user_;
     // A large piece is converted in two halves at once, the second by a twin with copies of
     // the steps (made before the first; they share their tables), on the side thread.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Python module `morvane` over the C++ library: str and bytes conversions, a streaming
 // converter for files, a guess at an encoding. The interpreter's lock is let go while text is
-// converted, so threads (and Dask's threaded workers) convert side by side.
+// converted, so threads (and Dask's threaded workers) convert side by side; each conversion
+// runs on its caller's thread alone unless asked for two (threads=2), since a module used on a
+// cluster runs one conversion on each processor already and a second thread would only compete.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -126,15 +128,19 @@ std::size_t RoomFor(std::size_t size) {
 
 // The converter of a conversion for convert(), one per thread and conversion, kept: setting one
 // up costs far more than converting a short text.
-morvane::Converter& TextConverter(const std::optional<std::string>& chinese, bool phrases) {
+morvane::Converter& TextConverter(const std::optional<std::string>& chinese, bool phrases,
+                                  unsigned threads) {
     thread_local std::vector<std::unique_ptr<morvane::Converter>> kept;
     const std::string name = chinese.value_or("");
     for (const auto& converter : kept) {
-        if (converter->options().chinese == name && converter->options().phrases == phrases)
+        if (converter->options().chinese == name && converter->options().phrases == phrases) {
+            converter->SetThreads(threads);
             return *converter;
+        }
     }
     kept.push_back(std::make_unique<morvane::Converter>(
         MakeOptions("UTF-8", "UTF-8", chinese, false, phrases)));
+    kept.back()->SetThreads(threads);
     return *kept.back();
 }
 
@@ -194,8 +200,8 @@ const char* LineFeedAfter(const char* from, const char* end, std::size_t held) {
 // convert(text, chinese="s2t"): a str, or a list of them converted under one release of the lock
 // into one buffer.
 py::object ConvertStr(const py::object& text, const std::optional<std::string>& chinese,
-                      bool phrases) {
-    morvane::Converter& converter = TextConverter(chinese, phrases);
+                      bool phrases, unsigned threads) {
+    morvane::Converter& converter = TextConverter(chinese, phrases, threads);
     std::string out;
     if (py::isinstance<py::str>(text)) {
         ConvertOneStr(text.ptr(), converter, out);
@@ -230,15 +236,17 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
 }
 
 py::bytes ConvertBytes(const py::buffer& data, const std::string& from, const std::string& to,
-                       const std::optional<std::string>& chinese, bool strict, bool phrases) {
+                       const std::optional<std::string>& chinese, bool strict, bool phrases,
+                       unsigned threads) {
     const py::buffer_info info = data.request();
     const std::string_view bytes(static_cast<const char*>(info.ptr),
                                  static_cast<std::size_t>(info.size * info.itemsize));
     std::string out;
+    morvane::Converter converter(MakeOptions(from, to, chinese, strict, phrases));
+    converter.SetThreads(threads);
     {
-        const morvane::Options options = MakeOptions(from, to, chinese, strict, phrases);
         py::gil_scoped_release unlocked;
-        out = morvane::Convert(bytes, options);
+        out = converter.Convert(bytes);
     }
     return py::bytes(out);
 }
@@ -256,8 +264,11 @@ std::optional<std::string> Detect(const py::buffer& data) {
 class PyConverter {
   public:
     PyConverter(const std::string& from, const std::string& to,
-                const std::optional<std::string>& chinese, bool strict, bool phrases)
-        : converter_(MakeOptions(from, to, chinese, strict, phrases)) {}
+                const std::optional<std::string>& chinese, bool strict, bool phrases,
+                unsigned threads)
+        : converter_(MakeOptions(from, to, chinese, strict, phrases)) {
+        converter_.SetThreads(threads);
+    }
 
     py::bytes Push(const py::buffer& data, bool last) {
         const py::buffer_info info = data.request();
@@ -398,17 +409,17 @@ PYBIND11_MODULE(morvane, m) {
     });
 
     m.def("convert", &ConvertStr, py::arg("text"), py::arg("chinese") = "s2t",
-          py::arg("phrases") = true,
+          py::arg("phrases") = true, py::arg("threads") = 1,
           "Converts a str (or a list of str) between Simplified and Traditional Chinese with "
           "OpenCC's conversion of that name (s2t, t2s, s2tw, tw2s, s2twp, tw2sp, s2hk, hk2s, "
-          "t2tw, tw2t, t2hk, hk2t).");
+          "t2tw, tw2t, t2hk, hk2t). threads=2 lets a long text be split with a second thread.");
     m.def("convert_bytes", &ConvertBytes, py::arg("data"), py::arg("from_") = "GBK",
           py::arg("to") = "UTF-8", py::arg("chinese") = py::none(), py::arg("strict") = false,
-          py::arg("phrases") = true,
+          py::arg("phrases") = true, py::arg("threads") = 1,
           "Converts bytes between encodings (names as iconv knows them, or code page numbers), "
           "with an optional Chinese conversion on the way. strict=True raises LossError at the "
           "first broken sequence or character the destination lacks instead of writing U+FFFD "
-          "or '?'.");
+          "or '?'. threads as for convert().");
     m.def("detect", &Detect, py::arg("data"),
           "The encoding the bytes are most likely in, by its iconv name (UTF-8, UTF-16LE, GBK, "
           "GB18030, BIG5, BIG5-HKSCS, ...); UTF-8 for ASCII.");
@@ -418,9 +429,9 @@ PYBIND11_MODULE(morvane, m) {
                             "A conversion fed piece by piece; its output is that of the whole "
                             "text at once. One converter serves many texts, one after the other.")
         .def(py::init<const std::string&, const std::string&, const std::optional<std::string>&,
-                      bool, bool>(),
+                      bool, bool, unsigned>(),
              py::arg("from_") = "UTF-8", py::arg("to") = "UTF-8", py::arg("chinese") = py::none(),
-             py::arg("strict") = false, py::arg("phrases") = true)
+             py::arg("strict") = false, py::arg("phrases") = true, py::arg("threads") = 1)
         .def("push", &PyConverter::Push, py::arg("data"), py::arg("last") = false,
              "Converts the next piece; last=True ends the text. Returns the bytes now final.")
         .def(

@@ -198,6 +198,11 @@ bool ScanLine(const char* from, const char* end, Utf8Line& line) {
 }
 
 PyObject* NewStr(std::string_view utf8) {
+    // A long text goes to the interpreter's decoder: its one pass is quicker than these two, and
+    // its shrinking the str afterwards costs little beside the text.
+    constexpr std::size_t kLong = 4096;
+    if (utf8.size() > kLong)
+        return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     Utf8Line line{utf8.size(), utf8.size(), 0};
     for (std::size_t i = 0; i < utf8.size(); ++i) {

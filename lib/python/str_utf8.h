@@ -42,9 +42,10 @@ char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out,
                 std::size_t& lineFeeds);
 
 // A new str of the UTF-8 utf8 (a conversion's output, always valid), made at its final size and
-// width: the interpreter's own decoder makes it as wide and as long as the bytes and then shrinks
-// it, a reallocation for each str of a list. Bytes cut short, out of place or never in UTF-8 get
-// the interpreter's decoding error (nullptr, the error set), as does running out of memory.
+// width where it is short: the interpreter's own decoder makes it as wide and as long as the
+// bytes and then shrinks it, a reallocation for each str of a list. Bytes cut short, out of place
+// or never in UTF-8 get the interpreter's decoding error (nullptr, the error set), as does running
+// out of memory.
 PyObject* NewStr(std::string_view utf8);
 
 // What NewStr needs to know of UTF-8 text before it makes its str.

@@ -34,7 +34,7 @@ others=$(nm -D --defined-only -C "$lib" | awk '$2 != "A" { $1 = ""; $2 = ""; pri
 # A consumer built with nothing but what pkg-config says, moved prefix and all.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 flags=$(pkg-config --cflags --libs morvane) || fail "pkg-config"
-[ "$(pkg-config --modversion morvane)" = 1.0.0 ] || fail "pkg-config version"
+[ "$(pkg-config --modversion morvane)" = 1.1.0 ] || fail "pkg-config version"
 # shellcheck disable=SC2086
 "$cxx" -std=c++17 -Wall -Wextra -Werror -o "$scratch/consumer" "$source/tests/lib/consumer/consumer.cpp" \
     $flags -Wl,-rpath,"$libdir" || fail "the consumer does not build"

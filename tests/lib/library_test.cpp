@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -153,6 +154,38 @@ TEST(Library, APieceLargerThanABlockConvertsAsAWhole) {
     } catch (const morvane::Error& e) {
         EXPECT_EQ(e.position(), static_cast<std::int64_t>(block + block / 2));
     }
+}
+
+// The threads this process runs now (Linux: one entry each under /proc/self/task).
+std::size_t ThreadsRunning() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// A text long enough to be split between two threads: lines of phrases, 头发 across the middle.
+TEST(Library, OneThreadConvertsAsTwoDoAndStartsNone) {
+    std::string text, expected;
+    for (int i = 0; i < 20000; ++i) {
+        text += "\xE5\xA4\xB4\xE5\x8F\x91 " + kHanziUtf8 + "\n"; // 头发 汉字
+        expected += "\xE9\xA0\xAD\xE9\xAB\xAE " + kHanziTradUtf8 + "\n";
+    }
+    morvane::Converter one(MakeOptions("UTF-8", "UTF-8", "s2t"));
+    one.SetThreads(1);
+    const std::size_t before = ThreadsRunning();
+    std::string out;
+    one.Push(text, true, out);
+    EXPECT_TRUE(out == expected);
+    EXPECT_EQ(ThreadsRunning(), before);
+    morvane::Converter two(MakeOptions("UTF-8", "UTF-8", "s2t"));
+    two.SetThreads(2);
+    out.clear();
+    two.Push(text, true, out);
+    EXPECT_TRUE(out == expected);
+    if (std::thread::hardware_concurrency() >= 2)
+        EXPECT_EQ(ThreadsRunning(), before + 1) << "two threads were allowed but not used";
 }
 
 // Not strict: every loss is replaced and counted, the first of each kind at its offset from the

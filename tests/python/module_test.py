@@ -240,6 +240,25 @@ class LockReleased(unittest.TestCase):
             with self.subTest(name):
                 self.assertGreater(self.progress_during(convert), 5)
 
+    def test_a_conversion_runs_on_its_callers_thread_unless_asked_for_two(self):
+        # Long enough to be split with a second thread when that is allowed.
+        text = SAMPLE * 20_000
+        data = text.encode("gb18030")
+        tasks = lambda: len(os.listdir("/proc/self/task"))
+        before = tasks()
+        one = {"convert": morvane.convert(text, "s2t"),
+               "convert a list": morvane.convert([text, text], "s2t")[1],
+               "convert_bytes": morvane.convert_bytes(data, "GB18030", "UTF-8", "s2t").decode(),
+               "Converter.push": morvane.Converter("GB18030", "UTF-8", "s2t").push(data, True)
+               .decode()}
+        self.assertEqual(tasks(), before)
+        two = morvane.convert(text, "s2t", threads=2)
+        for name, got in one.items():
+            with self.subTest(name):
+                self.assertEqual(got, two)
+        if os.cpu_count() >= 2:
+            self.assertEqual(tasks(), before + 1, "two threads were allowed but not used")
+
     def test_a_list_emptied_by_another_thread_while_it_converts(self):
         # The strings are held only by the list, which the other thread empties and whose freed
         # memory it fills with other text the moment the conversion lets the lock go.

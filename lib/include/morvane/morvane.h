@@ -92,6 +92,11 @@ class MORVANE_API Converter {
     // Reads in until its end and writes the converted text to out. Throws Error (Io).
     void Convert(std::istream& in, std::ostream& out);
 
+    // At most how many threads a piece is converted on (since 1.1): 1 keeps every piece on the
+    // calling thread, for callers that run a conversion on each processor themselves; 2 (the
+    // default) lets a long piece be split with a second thread where the machine has two.
+    void SetThreads(unsigned threads);
+
     // The losses of the current text, or of the last one once it has ended.
     const Losses& loss() const noexcept;
     const Options& options() const noexcept;
