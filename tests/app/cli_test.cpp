@@ -117,6 +117,37 @@ TEST(CliTranscoder, BrokenUtf8IsMeasuredAsTheConvertersMeasureIt) {
     }
 }
 
+// Decoding: each broken sequence one U+FFFD, the bytes after it kept, whole or byte by byte.
+// glibc's CP949 decoder reports a pair missing from its table (A2 E8) only once past it: the
+// byte after the pair is still a character of its own.
+TEST(CliTranscoder, DecodingReplacesEachBrokenSequenceAndKeepsTheBytesAfterIt) {
+    const struct {
+        const char* encoding;
+        const char* hex;
+        const char* expected;
+    } cases[] = {
+        {"CP949", "a2 e8 01 01 61", "ef bf bd 01 01 61"},
+        {"CP949", "41 a2 e8 a2 e8 42", "41 ef bf bd ef bf bd 42"},
+        {"CP949", "ff 41", "ef bf bd 41"},
+        {"CP949", "b0 a1 a2", "ea b0 80 ef bf bd"}, // 가, then a lead cut by the end
+        {"GBK", "81 20 41", "ef bf bd 20 41"},      // a lead byte with no trail after it
+        {"BIG5", "a1 20 41", "ef bf bd 20 41"},
+    };
+    for (const auto& c : cases) {
+        CliEncoding encoding;
+        ASSERT_TRUE(FindCliEncoding(c.encoding, encoding)) << c.encoding;
+        const std::string input = test::FromHex(c.hex);
+        std::string whole, steps;
+        CliTranscoder(encoding, true).Convert(input, true, whole);
+        CliTranscoder stepper(encoding, true);
+        for (char byte : input)
+            stepper.Convert(std::string_view(&byte, 1), false, steps);
+        stepper.Convert({}, true, steps);
+        EXPECT_EQ(test::Hex(whole), c.expected) << c.encoding << ": " << c.hex;
+        EXPECT_EQ(test::Hex(steps), c.expected) << c.encoding << " byte by byte: " << c.hex;
+    }
+}
+
 struct Outcome {
     int status;
     std::string out, err;
