@@ -125,11 +125,14 @@ void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string
         // A broken sequence (or one cut by the end of the text), or a character the target
         // lacks: skip a code unit of it, or the whole UTF-8 character, and write a replacement.
         std::size_t skip = static_cast<std::size_t>(unitSize_);
-        if (decode_ && inPtr != kept && WholeCharacterAt(inPtr, inLeft)) {
+        const char* broken = inPtr; // where the broken sequence starts
+        const bool reportedPast = errno == EILSEQ && (inLeft == 0 || inPtr != kept);
+        if (decode_ && reportedPast && (inLeft == 0 || WholeCharacterAt(inPtr, inLeft))) {
             // glibc's CP949 decoder takes in a pair missing from its table before it reports
             // it, its input already past the pair: the byte there is not the broken one.
             skip = 0;
             kept = inPtr;
+            broken = std::max<const char*>(in, inPtr - 2);
         } else if (!decode_) {
             // A whole character the target lacks, or a broken sequence measured as the
             // converters measure it: a byte that cannot lead is one on its own, and a cut
@@ -141,7 +144,8 @@ void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string
         }
         skip = std::min(skip, inLeft);
         if (losses_ != nullptr)
-            CountLoss(offset_ + static_cast<std::size_t>(inPtr - in), inPtr, skip);
+            CountLoss(offset_ + static_cast<std::size_t>(broken - in), broken,
+                      static_cast<std::size_t>(inPtr - broken) + skip);
         inPtr += skip;
         inLeft -= skip;
         if (drop_)

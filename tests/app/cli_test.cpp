@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/batch.h"
+#include "engine/loss/loss_report.h"
 #include "tests/scratch_folder.h"
 #include "tests/test_text.h"
 
@@ -145,6 +146,27 @@ TEST(CliTranscoder, DecodingReplacesEachBrokenSequenceAndKeepsTheBytesAfterIt) {
         stepper.Convert({}, true, steps);
         EXPECT_EQ(test::Hex(whole), c.expected) << c.encoding << ": " << c.hex;
         EXPECT_EQ(test::Hex(steps), c.expected) << c.encoding << " byte by byte: " << c.hex;
+    }
+}
+
+// The loss is reported at the pair, not at the byte after it where the decoder reported it.
+TEST(CliTranscoder, APairTheDecoderLacksIsReportedWhereItStands) {
+    CliEncoding cp949;
+    ASSERT_TRUE(FindCliEncoding("CP949", cp949));
+    const std::string input = test::FromHex("78 a2 e8 01 ff");
+    for (const std::size_t piece : {input.size(), std::size_t{1}}) {
+        LossReport report;
+        CliTranscoder decoder(cp949, true);
+        decoder.CountLosses(&report);
+        std::string out;
+        for (std::size_t at = 0; at < input.size(); at += piece)
+            decoder.Convert(std::string_view(input).substr(at, piece), false, out);
+        decoder.Convert({}, true, out);
+        ASSERT_EQ(report.Kept().size(), 2u) << "pieces of " << piece;
+        EXPECT_EQ(report.Kept()[0].offset, 1u) << "pieces of " << piece;
+        EXPECT_EQ(report.Kept()[0].byteCount, 2u) << "pieces of " << piece;
+        EXPECT_EQ(report.Kept()[0].bytes[0], 0xA2) << "pieces of " << piece;
+        EXPECT_EQ(report.Kept()[1].offset, 4u) << "pieces of " << piece;
     }
 }
 
