@@ -75,14 +75,8 @@ CliTranscoder::CliTranscoder(const CliEncoding& encoding, bool decode)
     : cd_(decode ? iconv_open("UTF-8", encoding.iconvName.c_str())
                  : iconv_open(encoding.iconvName.c_str(), "UTF-8")),
       decode_(decode), unitSize_(decode ? encoding.unitSize : 1) {
-    // The encodings that keep a shift state between characters: ISO-2022-*, UTF-7 and the
-    // EBCDIC double-byte code pages; UTF-16 and UTF-32 keep the byte order of their mark.
-    const std::string& name = encoding.iconvName;
-    const bool stateful = name.find("2022") != std::string::npos || name.starts_with("UTF-7") ||
-                          name.starts_with("UTF7") || name.starts_with("IBM93") ||
-                          name.starts_with("IBM13") || encoding.unitSize > 1;
-    if (decode && ok() && !stateful)
-        probe_ = iconv_open("UTF-8", name.c_str());
+    if (decode && ok() && !DecoderKeepsState(encoding.iconvName, encoding.unitSize))
+        probe_ = iconv_open("UTF-8", encoding.iconvName.c_str());
 }
 
 CliTranscoder::~CliTranscoder() {
@@ -90,19 +84,6 @@ CliTranscoder::~CliTranscoder() {
         iconv_close(cd_);
     if (probe_ != reinterpret_cast<iconv_t>(-1))
         iconv_close(probe_);
-}
-
-bool CliTranscoder::WholeCharacterAt(const char* at, std::size_t size) {
-    if (probe_ == reinterpret_cast<iconv_t>(-1))
-        return false;
-    iconv(probe_, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(at);
-    std::size_t inLeft = std::min<std::size_t>(size, 4); // the longest character, GB18030's
-    char out[32];
-    char* outPtr = out;
-    std::size_t outLeft = sizeof out;
-    iconv(probe_, &in, &inLeft, &outPtr, &outLeft);
-    return in > at && outPtr > out;
 }
 
 void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string& out,
@@ -114,6 +95,7 @@ void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string
     while (inLeft > 0) {
         char* outPtr = buffer;
         std::size_t outLeft = sizeof buffer;
+        const char* const callStart = inPtr; // a pair taken in before an error lies after it
         const std::size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
         out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
         if (result != static_cast<std::size_t>(-1))
@@ -126,13 +108,13 @@ void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string
         // lacks: skip a code unit of it, or the whole UTF-8 character, and write a replacement.
         std::size_t skip = static_cast<std::size_t>(unitSize_);
         const char* broken = inPtr; // where the broken sequence starts
-        const bool reportedPast = errno == EILSEQ && (inLeft == 0 || inPtr != kept);
-        if (decode_ && reportedPast && (inLeft == 0 || WholeCharacterAt(inPtr, inLeft))) {
-            // glibc's CP949 decoder takes in a pair missing from its table before it reports
-            // it, its input already past the pair: the byte there is not the broken one.
+        if (decode_ && errno == EILSEQ && probe_ != reinterpret_cast<iconv_t>(-1) &&
+            inPtr != kept && inPtr - callStart >= std::ptrdiff_t{kPairTakenIn} &&
+            TakenInThenReported(probe_, inPtr - kPairTakenIn)) {
+            // The replacement is the pair's, before inPtr: nothing to skip here.
             skip = 0;
             kept = inPtr;
-            broken = std::max<const char*>(in, inPtr - 2);
+            broken = inPtr - kPairTakenIn;
         } else if (!decode_) {
             // A whole character the target lacks, or a broken sequence measured as the
             // converters measure it: a byte that cannot lead is one on its own, and a cut

@@ -46,13 +46,11 @@ class CliTranscoder {
 
   private:
     void CountLoss(std::uint64_t offset, const char* at, std::size_t length);
-    // Whether the bytes at at begin with a whole character, decoded on a second descriptor.
-    bool WholeCharacterAt(const char* at, std::size_t size);
 
     void Run(const char* in, std::size_t size, bool last, std::string& out, std::size_t& used);
 
     iconv_t cd_;
-    // For decoding a stateless encoding (a second descriptor knows no shift state to match).
+    // For TakenInThenReported, decoding a stateless encoding.
     iconv_t probe_ = reinterpret_cast<iconv_t>(-1);
     bool decode_;
     int unitSize_;

@@ -3,6 +3,7 @@
 #include "engine/codepage/codepage_iconv.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 
@@ -122,9 +123,31 @@ bool DecodeLoadedTextWithIconv(Bytes& buffer, int codePage) {
     return true;
 }
 
+bool DecoderKeepsState(std::string_view iconvName, int unitSize) {
+    std::string name(iconvName);
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return unitSize > 1 || name.find("2022") != std::string::npos || name.starts_with("UTF-7") ||
+           name.starts_with("UTF7") || name.starts_with("IBM93") || name.starts_with("IBM13");
+}
+
+bool TakenInThenReported(iconv_t probe, const char* pair) {
+    iconv(probe, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(pair);
+    std::size_t inLeft = kPairTakenIn;
+    char out[64];
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    const bool failed =
+        iconv(probe, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1);
+    return failed && errno == EILSEQ && inLeft == 0 && outPtr == out;
+}
+
 IconvDecoder::IconvDecoder(const CodePageName& page)
-    : handle_("WCHAR_T", page.iconvName), name_(page.iconvName), unitSize_(page.unitSize),
-      byteByByte_(page.oneCharacterPerByte),
+    : handle_("WCHAR_T", page.iconvName), probe_(DecoderKeepsState(page.iconvName, page.unitSize)
+                                                     ? IconvHandle()
+                                                     : IconvHandle("WCHAR_T", page.iconvName)),
+      name_(page.iconvName), unitSize_(page.unitSize), byteByByte_(page.oneCharacterPerByte),
       // In UTF-8, and in UTF-16 and UTF-32 (the pages of wide code units) with their byte order
       // named, U+FEFF opening a text is its byte order mark, not a character of it; iconv drops
       // it only where the name leaves the order open.
@@ -169,6 +192,7 @@ std::vector<std::size_t> IconvDecoder::Offsets(std::string_view bytes,
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     std::size_t made = 0;
+    const char* kept = nullptr; // where an error was reported with no byte skipped
     std::vector<wchar_t> buffer(4096);
     for (std::size_t k : characters) {
         k += droppedMark_ ? 1 : 0; // the mark dropped was a character to iconv
@@ -176,6 +200,7 @@ std::vector<std::size_t> IconvDecoder::Offsets(std::string_view bytes,
             std::size_t room = std::min(k - made, buffer.size());
             char* out = reinterpret_cast<char*>(buffer.data());
             std::size_t outLeft = room * sizeof(wchar_t);
+            const char* const callStart = in;
             std::size_t result = iconv(fresh.get(), &in, &inLeft, &out, &outLeft);
             if (result == kFailed && errno == E2BIG && outLeft == room * sizeof(wchar_t)) {
                 // One sequence makes two characters (as in BIG5-HKSCS): take it whole.
@@ -193,9 +218,16 @@ std::vector<std::size_t> IconvDecoder::Offsets(std::string_view bytes,
                     break;
                 continue;
             }
-            // Broken or cut off: one '?' for one unit, as DecodeRun does.
-            const std::size_t skip =
-                errno == EINVAL ? inLeft : std::min<std::size_t>(unitSize_, inLeft);
+            // Broken or cut off: one '?' for one unit, as DecodeRun does (nothing skipped where
+            // the decoder reported a pair once past it).
+            const int error = errno;
+            const bool past = error == EILSEQ && probe_.ok() && in != kept &&
+                              in - callStart >= std::ptrdiff_t{kPairTakenIn} &&
+                              TakenInThenReported(probe_.get(), in - kPairTakenIn);
+            kept = past ? in : nullptr;
+            const std::size_t skip = error == EINVAL ? inLeft
+                                     : past          ? 0
+                                                     : std::min<std::size_t>(unitSize_, inLeft);
             in += skip;
             inLeft -= skip;
             ++made;
@@ -211,6 +243,7 @@ std::size_t IconvDecoder::DecodeRun(std::string_view bytes, bool last, std::wstr
     unicode.resize(produced + bytes.size() + 4);
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
+    const char* kept = nullptr; // where an error was reported with no byte skipped
     while (true) {
         char* out = reinterpret_cast<char*>(unicode.data() + produced);
         std::size_t outLeft = (unicode.size() - produced) * sizeof(wchar_t);
@@ -218,6 +251,7 @@ std::size_t IconvDecoder::DecodeRun(std::string_view bytes, bool last, std::wstr
         const bool flushing = inLeft == 0;
         if (flushing && !last)
             break;
+        const char* const callStart = in; // a pair taken in before an error lies after it
         const std::size_t result = flushing ? iconv(handle_.get(), nullptr, nullptr, &out, &outLeft)
                                             : iconv(handle_.get(), &in, &inLeft, &out, &outLeft);
         produced += (outBefore - outLeft) / sizeof(wchar_t);
@@ -240,6 +274,15 @@ std::size_t IconvDecoder::DecodeRun(std::string_view bytes, bool last, std::wstr
             if (losses.report != nullptr)
                 losses.report->Invalid(losses.offset + at, bytes.substr(at));
             inLeft = 0;
+            continue;
+        }
+        if (probe_.ok() && in != kept && in - callStart >= std::ptrdiff_t{kPairTakenIn} &&
+            TakenInThenReported(probe_.get(), in - kPairTakenIn)) {
+            // The '?' is the pair's, before in: nothing to skip here.
+            if (losses.report != nullptr)
+                losses.report->Invalid(losses.offset + at - kPairTakenIn,
+                                       bytes.substr(at - kPairTakenIn, kPairTakenIn));
+            kept = in;
             continue;
         }
         const std::size_t skip = std::min<std::size_t>(unitSize_, inLeft);

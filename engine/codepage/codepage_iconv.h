@@ -49,6 +49,7 @@ bool DecodeLoadedTextWithIconv(Bytes& buffer, int codePage);
 // An iconv descriptor that closes itself.
 class IconvHandle {
   public:
+    IconvHandle() : cd_(kClosed()) {}
     IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~IconvHandle();
     IconvHandle(IconvHandle&& other) noexcept : cd_(other.cd_) { other.cd_ = kClosed(); }
@@ -62,6 +63,18 @@ class IconvHandle {
     static iconv_t kClosed() { return reinterpret_cast<iconv_t>(-1); }
     iconv_t cd_;
 };
+
+// Whether iconv's decoder of the encoding keeps a state from character to character (a shift,
+// or the byte order a mark set), so that a fresh descriptor may read its bytes otherwise:
+// ISO-2022-*, UTF-7, the EBCDIC double-byte code pages, and encodings of wide code units.
+bool DecoderKeepsState(std::string_view iconvName, int unitSize);
+
+// glibc's CP949 decoder takes in a pair missing from its table (A2 E8) before it reports it, so
+// the error stands after the pair rather than at it. Whether the kPairTakenIn bytes at pair are
+// such a pair to probe, a decoder of a stateless encoding that this resets first (as the
+// tables mark them, DecodeTable::kSwallow).
+constexpr std::size_t kPairTakenIn = 2;
+bool TakenInThenReported(iconv_t probe, const char* pair);
 
 // Decodes a code page piece by piece into UCS-4 (glibc's wchar_t), as the whole-text path does;
 // a UTF-8 text's leading byte-order mark is dropped.
@@ -84,6 +97,8 @@ class IconvDecoder {
                           LossTarget losses);
 
     IconvHandle handle_;
+    // For BeginsWithCharacter; closed for an encoding whose decoder keeps a state.
+    IconvHandle probe_;
     const char* name_;
     int unitSize_;
     bool byteByByte_;

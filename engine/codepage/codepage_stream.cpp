@@ -72,14 +72,8 @@ class TableDecoder {
         }
         c = table_.pair[in[i] * 256u + in[i + 1]];
         used = c == DecodeTable::kInvalid ? 1 : 2;
-        if (c == DecodeTable::kSwallow) {
-            if (i + 2 == size && !last) {
-                used = 0; // whether a byte follows decides what is skipped
-                return c;
-            }
-            c = DecodeTable::kInvalid;
-            used = std::min<std::size_t>(3, size - i);
-        }
+        if (c == DecodeTable::kSwallow)
+            c = DecodeTable::kInvalid; // the pair is the broken sequence: both bytes used
         return c;
     }
 

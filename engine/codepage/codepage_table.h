@@ -14,8 +14,8 @@ namespace morvane {
 struct DecodeTable {
     static constexpr char32_t kInvalid = 0xFFFFFFFF; // one '?', one byte skipped
     static constexpr char32_t kLead = 0xFFFFFFFE;    // in single only: look at the pair
-    // In pair only: iconv rejects the pair after reading both bytes, so one '?' and the byte
-    // after the pair is skipped as well (as CP949 does with A2 E8).
+    // In pair only: iconv rejects the pair only after reading both bytes (glibc's CP949 with
+    // A2 E8): one '?' for the pair, and the byte after it is a character of its own.
     static constexpr char32_t kSwallow = 0xFFFFFFFD;
     std::array<char32_t, 256> single{};
     std::vector<char32_t> pair; // lead * 256 + next byte; empty without lead bytes

@@ -103,12 +103,9 @@ class FusedTableStage : public CarryingStage {
             const std::size_t end = std::min(size, i + kSlice);
             unsigned char* out = scratch_;
             i = ConvertSlice(in, i, end, size, out);
-            bool cut = i < end; // stopped at a lead byte or a swallowing pair that ends the text
+            bool cut = i < end; // stopped at a lead byte that ends the text
             if (cut && last) {
-                const std::uint32_t entry =
-                    (table_.single[in[i]] & packed::kFlag) != 0 && i + 1 == size
-                        ? table_.questionMark | packed::kBroken
-                        : table_.pair[in[i] * 256u + in[i + 1]];
+                const std::uint32_t entry = table_.questionMark | packed::kBroken;
                 out = PutPacked(out, entry);
                 if (Losses() != nullptr)
                     CountFusedLoss(*Losses(), table_, entry, in + i, size - i, TextOffset() + i);
@@ -125,7 +122,7 @@ class FusedTableStage : public CarryingStage {
 
   private:
     // Converts from i until end (a pair may reach two bytes past it, never past size), stopping
-    // early at a lead byte that is the text's last byte or a swallowing pair that ends it.
+    // early at a lead byte that is the text's last byte.
     std::size_t ConvertSlice(const std::uint8_t* in, std::size_t i, std::size_t end,
                              std::size_t size, unsigned char*& out) const {
         const std::uint32_t* single = table_.single.data();
@@ -147,12 +144,8 @@ class FusedTableStage : public CarryingStage {
                     i += 2;
                     continue;
                 }
-                if ((both & packed::kSwallow) != 0 && i + 2 >= size)
-                    return i; // whether a byte follows decides what is skipped
                 out = PutPacked(out, both);
-                const std::size_t used = (both & packed::kFlag)      ? 1
-                                         : (both & packed::kSwallow) ? 3
-                                                                     : 2;
+                const std::size_t used = (both & packed::kFlag) ? 1 : 2;
                 if (Losses() != nullptr)
                     CountFusedLoss(*Losses(), table_, both, in + i, used, TextOffset() + i);
                 i += used;

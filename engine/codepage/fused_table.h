@@ -25,7 +25,7 @@ struct FusedTable {
     std::array<std::uint32_t, 256> single{};
     // packed::kFlag in pair: not a character; the entry is '?' and only the lead byte is used.
     // Every pair whose first byte is no lead byte is flagged so.
-    // packed::kSwallow: the entry is '?' and the pair and the byte after it are used.
+    // packed::kSwallow: the entry is '?' for a pair iconv rejects only once past it.
     std::vector<std::uint32_t> pair;
     bool hasSwallow = false;
     // The target's '?', for a lead byte cut off by the end of the text.

@@ -74,6 +74,28 @@ TEST(ConvertCodePage, InvalidSourceSequencesBecomeOneQuestionMarkEach) {
     EXPECT_EQ(text, "A? ?B?");
 }
 
+// glibc's CP949 decoder reports a pair missing from its table (A2 E8) only once past it: the
+// pair is one '?', and the byte after it is still a character of its own, through the tables
+// and through iconv alike.
+TEST(ConvertCodePage, APairCp949LacksIsOneQuestionMarkAndTheByteAfterItStays) {
+    const struct {
+        const char* hex;
+        const char* expected;
+    } cases[] = {
+        {"a2 e8 01 01 61", "3f 01 01 61"},
+        {"41 a2 e8 a2 e8 42 a2 e8", "41 3f 3f 42 3f"},
+        {"a2 e8 b0 a1", "3f ea b0 80"}, // then 가
+    };
+    for (const auto& c : cases) {
+        std::string text = FromHex(c.hex);
+        ASSERT_TRUE(ConvertCodePage(text, 949, 65001));
+        EXPECT_EQ(Hex(text), c.expected) << c.hex;
+        text = FromHex(c.hex);
+        ASSERT_TRUE(ConvertCodePageWithIconv(text, 949, 65001));
+        EXPECT_EQ(Hex(text), c.expected) << c.hex << " through iconv alone";
+    }
+}
+
 TEST(ConvertCodePage, GrowsWithoutCuttingTheText) {
     // Each accented letter takes two bytes in GBK: nothing is cut.
     std::string text = FromHex("e9 fc e9 fc");
