@@ -108,9 +108,8 @@ void CliTranscoder::Run(const char* in, std::size_t size, bool last, std::string
         // lacks: skip a code unit of it, or the whole UTF-8 character, and write a replacement.
         std::size_t skip = static_cast<std::size_t>(unitSize_);
         const char* broken = inPtr; // where the broken sequence starts
-        if (decode_ && errno == EILSEQ && probe_ != reinterpret_cast<iconv_t>(-1) &&
-            inPtr != kept && inPtr - callStart >= std::ptrdiff_t{kPairTakenIn} &&
-            TakenInThenReported(probe_, inPtr - kPairTakenIn)) {
+        if (decode_ && errno == EILSEQ && inPtr != kept &&
+            ReportedPastPair(probe_, callStart, inPtr)) {
             // The replacement is the pair's, before inPtr: nothing to skip here.
             skip = 0;
             kept = inPtr;

@@ -50,7 +50,7 @@ class CliTranscoder {
     void Run(const char* in, std::size_t size, bool last, std::string& out, std::size_t& used);
 
     iconv_t cd_;
-    // For TakenInThenReported, decoding a stateless encoding.
+    // For ReportedPastPair, decoding a stateless encoding.
     iconv_t probe_ = reinterpret_cast<iconv_t>(-1);
     bool decode_;
     int unitSize_;

@@ -131,9 +131,11 @@ bool DecoderKeepsState(std::string_view iconvName, int unitSize) {
            name.starts_with("UTF7") || name.starts_with("IBM93") || name.starts_with("IBM13");
 }
 
-bool TakenInThenReported(iconv_t probe, const char* pair) {
+bool ReportedPastPair(iconv_t probe, const char* callStart, const char* at) {
+    if (probe == reinterpret_cast<iconv_t>(-1) || at - callStart < std::ptrdiff_t{kPairTakenIn})
+        return false;
     iconv(probe, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(pair);
+    char* in = const_cast<char*>(at - kPairTakenIn);
     std::size_t inLeft = kPairTakenIn;
     char out[64];
     char* outPtr = out;
@@ -221,9 +223,8 @@ std::vector<std::size_t> IconvDecoder::Offsets(std::string_view bytes,
             // Broken or cut off: one '?' for one unit, as DecodeRun does (nothing skipped where
             // the decoder reported a pair once past it).
             const int error = errno;
-            const bool past = error == EILSEQ && probe_.ok() && in != kept &&
-                              in - callStart >= std::ptrdiff_t{kPairTakenIn} &&
-                              TakenInThenReported(probe_.get(), in - kPairTakenIn);
+            const bool past =
+                error == EILSEQ && in != kept && ReportedPastPair(probe_.get(), callStart, in);
             kept = past ? in : nullptr;
             const std::size_t skip = error == EINVAL ? inLeft
                                      : past          ? 0
@@ -276,8 +277,7 @@ std::size_t IconvDecoder::DecodeRun(std::string_view bytes, bool last, std::wstr
             inLeft = 0;
             continue;
         }
-        if (probe_.ok() && in != kept && in - callStart >= std::ptrdiff_t{kPairTakenIn} &&
-            TakenInThenReported(probe_.get(), in - kPairTakenIn)) {
+        if (in != kept && ReportedPastPair(probe_.get(), callStart, in)) {
             // The '?' is the pair's, before in: nothing to skip here.
             if (losses.report != nullptr)
                 losses.report->Invalid(losses.offset + at - kPairTakenIn,

@@ -70,11 +70,13 @@ class IconvHandle {
 bool DecoderKeepsState(std::string_view iconvName, int unitSize);
 
 // glibc's CP949 decoder takes in a pair missing from its table (A2 E8) before it reports it, so
-// the error stands after the pair rather than at it. Whether the kPairTakenIn bytes at pair are
-// such a pair to probe, a decoder of a stateless encoding that this resets first (as the
-// tables mark them, DecodeTable::kSwallow).
+// the error stands after the pair rather than at it. Whether the error reported at at, by a call
+// of iconv that started at callStart, is such a pair's: the kPairTakenIn bytes before at were
+// taken in by that call and are such a pair to probe, a decoder of a stateless encoding that
+// this resets first (the tables mark these pairs DecodeTable::kSwallow). False without a probe
+// (a closed descriptor).
 constexpr std::size_t kPairTakenIn = 2;
-bool TakenInThenReported(iconv_t probe, const char* pair);
+bool ReportedPastPair(iconv_t probe, const char* callStart, const char* at);
 
 // Decodes a code page piece by piece into UCS-4 (glibc's wchar_t), as the whole-text path does;
 // a UTF-8 text's leading byte-order mark is dropped.
@@ -97,7 +99,7 @@ class IconvDecoder {
                           LossTarget losses);
 
     IconvHandle handle_;
-    // For BeginsWithCharacter; closed for an encoding whose decoder keeps a state.
+    // For ReportedPastPair; closed for an encoding whose decoder keeps a state.
     IconvHandle probe_;
     const char* name_;
     int unitSize_;
