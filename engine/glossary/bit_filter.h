@@ -21,8 +21,7 @@ inline void SetBit(std::vector<std::uint64_t>& bits, std::uint32_t i) {
 // returns the shift that takes a 32-bit hash to a bit of it.
 inline unsigned EmptyFilter(std::vector<std::uint64_t>& words, std::size_t bits) {
     bits = std::bit_ceil(std::max<std::size_t>(bits, 1024));
-    ReserveAtOnce(words, bits / 64);
-    words.assign(bits / 64, 0);
+    ZerosAtOnce(words, bits / 64);
     return 32 - static_cast<unsigned>(std::countr_zero(bits));
 }
 

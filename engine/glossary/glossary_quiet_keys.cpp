@@ -96,8 +96,7 @@ QuietKeys MakeQuietKeys(const GlossaryIndex& index, const GbkMapTable& map, cons
     // hash's high bits, the bit in each half the low five.
     const std::size_t words =
         std::bit_ceil(std::clamp<std::size_t>(keys / 4, 1024, std::size_t{1} << 22));
-    ReserveAtOnce(quiet.words, words);
-    quiet.words.assign(words, 0);
+    ZerosAtOnce(quiet.words, words);
     quiet.shift = 32 - static_cast<unsigned>(std::countr_zero(words));
     const auto set = [&](std::uint32_t hash, unsigned bit) {
         quiet.words[hash >> quiet.shift] |= 1ull << bit;

@@ -19,4 +19,10 @@ template <class Container> void ReserveAtOnce(Container& container, std::size_t 
                        (container.capacity() - container.size()) * sizeof(*container.data()));
 }
 
+// Makes container count zeros, their pages asked for at once.
+template <class Container> void ZerosAtOnce(Container& container, std::size_t count) {
+    ReserveAtOnce(container, count);
+    container.assign(count, 0);
+}
+
 } // namespace morvane

@@ -26,14 +26,10 @@ QuietMap::QuietMap() {
         mapStore_[cp] = kCopy;
     for (char32_t cp = 0x800; cp < 0x10000; ++cp)
         mapStore_[cp] = ThreeBytes(cp);
-    ReserveAtOnce(startsStore_, kStartsWords);
-    startsStore_.assign(kStartsWords, 0);
-    ReserveAtOnce(nearStartsStore_, kNearStartsWords);
-    nearStartsStore_.assign(kNearStartsWords, 0);
-    ReserveAtOnce(triplesStore_, kTriplesWords);
-    triplesStore_.assign(kTriplesWords, 0);
-    ReserveAtOnce(joinedStore_, kJoinedWords);
-    joinedStore_.assign(kJoinedWords, 0);
+    ZerosAtOnce(startsStore_, kStartsWords);
+    ZerosAtOnce(nearStartsStore_, kNearStartsWords);
+    ZerosAtOnce(triplesStore_, kTriplesWords);
+    ZerosAtOnce(joinedStore_, kJoinedWords);
     // The stores keep their sizes from here on (but others, which Other's view follows).
     map_ = mapStore_;
     starts_ = startsStore_;

@@ -321,8 +321,7 @@ struct ScriptConverter::Stage {
         std::size_t size = 16;
         while (size < pairCount * 2)
             size *= 2;
-        ReserveAtOnce(table, size);
-        table.assign(size, 0);
+        ZerosAtOnce(table, size);
         // Written through a pointer into room for every entry, cut to size at the end.
         // Each pair's list ends in one key of a single character or an end mark.
         std::size_t longestSingle = 0;
@@ -529,12 +528,9 @@ struct ScriptConverter::Stage {
         std::string& singlesStore = tables->singlesStore;
         std::vector<std::uint64_t>& pairsStore = tables->pairsStore;
         std::vector<std::uint64_t>& firstBitsStore = tables->firstBitsStore;
-        ReserveAtOnce(firstBitsStore, kFirstBitsWords);
-        firstBitsStore.assign(kFirstBitsWords, 0);
-        ReserveAtOnce(pairsStore, kPairsWords);
-        pairsStore.assign(kPairsWords, 0);
-        ReserveAtOnce(bmpStore, kBmpEntries);
-        bmpStore.assign(kBmpEntries, 0);
+        ZerosAtOnce(firstBitsStore, kFirstBitsWords);
+        ZerosAtOnce(pairsStore, kPairsWords);
+        ZerosAtOnce(bmpStore, kBmpEntries);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             const ScriptDictionary& dictionary = *dictionaries[d];
             for (char32_t cp : dictionary.FirstCharacters())
