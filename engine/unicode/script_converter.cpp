@@ -225,9 +225,11 @@ struct ScriptConverter::Stage {
         const std::size_t mask = pairTable.size() - 1;
         for (std::size_t slot = PairTableSlot(key, mask);; slot = (slot + 1) & mask) {
             const std::uint64_t entry = pairTable[slot];
-            if ((entry & kPairKeyMask) == key)
-                return reinterpret_cast<const unsigned char*>(candidates.data()) +
-                       (entry >> kPlaceShift);
+            if ((entry & kPairKeyMask) == key) // a place outside: a damaged image
+                return (entry >> kPlaceShift) < candidates.size()
+                           ? reinterpret_cast<const unsigned char*>(candidates.data()) +
+                                 (entry >> kPlaceShift)
+                           : nullptr;
             if (entry == 0)
                 return nullptr;
         }
@@ -455,7 +457,8 @@ struct ScriptConverter::Stage {
     }
 
     // Reads the tables where image holds them, each place they point to checked to lie inside
-    // them; false (nothing changed) when they are not whole.
+    // them (the pair lists' as the walk reads them); false (nothing changed) when they are not
+    // whole.
     bool Load(std::shared_ptr<const TableImage> image) {
         const auto bmpBlob = image->Blob<std::uint32_t>(kBmpBlob);
         const auto singlesBlob = image->Bytes(kSinglesBlob);
@@ -471,7 +474,7 @@ struct ScriptConverter::Stage {
             if ((entry & kSingle) != 0 &&
                 (entry & kOffsetMask) + ((entry >> kLengthShift) & 63) > singlesBlob->size())
                 return false;
-        if (!PairsWhole(*pairTableBlob, *candidatesBlob))
+        if (!PairSearchesEnd(*pairTableBlob))
             return false;
         std::shared_ptr<const QuietMap> quietMap;
         if (QuietToMake() && (quietMap = QuietMap::FromImage(image)) == nullptr)
@@ -487,40 +490,15 @@ struct ScriptConverter::Stage {
         return true;
     }
 
-    // Whether a pair table and its candidates can be walked as PairCandidates and the walk do:
-    // a slot is free to end every search, and each list a slot points to ends inside the
-    // candidates, every candidate of it naming a dictionary of this step.
-    bool PairsWhole(std::span<const std::uint64_t> table, std::string_view lists) const {
+    // Whether a search of the pair table ends: its size is a power of two and a slot is free.
+    // The lists its slots point to are checked as the walk reads them (a check of every list at
+    // start took longer than converting a line).
+    static bool PairSearchesEnd(std::span<const std::uint64_t> table) {
         if (table.empty())
             return true;
         if ((table.size() & (table.size() - 1)) != 0)
             return false;
-        const auto* c = reinterpret_cast<const unsigned char*>(lists.data());
-        bool free = false;
-        // The lists lie all over the candidates: each is asked for a few slots ahead.
-        constexpr std::size_t kAhead = 16;
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            if (i + kAhead < table.size() && (table[i + kAhead] >> kPlaceShift) < lists.size())
-                __builtin_prefetch(c + (table[i + kAhead] >> kPlaceShift));
-            const std::uint64_t slot = table[i];
-            if (slot == 0) {
-                free = true;
-                continue;
-            }
-            for (std::size_t at = slot >> kPlaceShift;;) {
-                if (at >= lists.size() || lists.size() - at < 3)
-                    return false;
-                const unsigned info = c[at];
-                const std::size_t size = 3 + std::size_t{c[at + 1]} + c[at + 2];
-                if (size > lists.size() - at ||
-                    ((info & kCandidateEnd) == 0 && (info & 0x3F) >= dictionaries.size()))
-                    return false;
-                if ((info & (kCandidateEnd | kCandidateSingle)) != 0)
-                    break;
-                at += size;
-            }
-        }
-        return free;
+        return std::find(table.begin(), table.end(), std::uint64_t{0}) != table.end();
     }
 
     void Build() {
@@ -676,6 +654,8 @@ struct ScriptConverter::Stage {
             put(reinterpret_cast<const char*>(b) + run, upTo - run);
         };
         const unsigned char* const bEnd = b + end;
+        const auto* const listsEnd =
+            reinterpret_cast<const unsigned char*>(candidates.data()) + candidates.size();
         // The character after a possible key's first, decoded to look for a pair, is the next
         // one to read unless a match took it.
         std::size_t knownAt = end;
@@ -795,10 +775,18 @@ struct ScriptConverter::Stage {
                     if (candidate != nullptr) {
                         const std::size_t tailAt = after + static_cast<std::size_t>(length2);
                         for (;;) {
+                            // A candidate not whole inside the lists, or of a dictionary this
+                            // step lacks (a damaged image), ends the search.
+                            if (listsEnd - candidate < 3)
+                                break;
                             const unsigned info = candidate[0];
                             if (info & kCandidateEnd)
                                 break;
                             const std::size_t tail = candidate[1];
+                            if (listsEnd - candidate <
+                                    static_cast<std::ptrdiff_t>(3 + tail) + candidate[2] ||
+                                (info & 0x3F) >= dictionaries.size())
+                                break;
                             const std::string_view value(
                                 reinterpret_cast<const char*>(candidate) + 3 + tail, candidate[2]);
                             if (info & kCandidateSingle) {

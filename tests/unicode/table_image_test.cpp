@@ -148,26 +148,13 @@ struct Damage {
 };
 
 TEST_F(DamagedImages, ATableThatPointsOutsideIsNotRead) {
-    constexpr int kPlaceShift = 42;
     const Damage damages[] = {
-        {"a pair's candidates beyond the list", kPairTableBlob,
-         [](std::string& table) {
-             for (std::size_t i = 0;; ++i)
-                 if (At<std::uint64_t>(table, i) != 0) {
-                     Put(table, i, At<std::uint64_t>(table, i) | ~std::uint64_t{0} << kPlaceShift);
-                     return;
-                 }
-         }},
         {"no free slot to end a search", kPairTableBlob,
          [](std::string& table) {
              for (std::size_t i = 0; i < table.size() / 8; ++i)
                  if (At<std::uint64_t>(table, i) == 0)
                      Put(table, i, std::uint64_t{1});
          }},
-        {"a list running off the end", kCandidatesBlob,
-         [](std::string& lists) { lists.resize(lists.size() - 1); }},
-        {"a candidate of a dictionary the step lacks", kCandidatesBlob,
-         [](std::string& lists) { lists[0] = 0x3F; }},
         {"a character's replacement beyond the singles", kBmpBlob,
          [](std::string& bmp) {
              for (std::size_t i = 0;; ++i)
@@ -191,6 +178,53 @@ TEST_F(DamagedImages, ATableThatPointsOutsideIsNotRead) {
         Rewrite(damage.tag, damage.change);
         EXPECT_FALSE(Used()) << damage.what;
     }
+}
+
+// The pair lists are checked as they are read: a damaged one ends its search without a match,
+// reading nothing outside the lists; 头 is then left or mapped alone, 发 mapped alone.
+TEST_F(DamagedImages, APairListIsReadNoFurtherThanItGoes) {
+    constexpr int kPlaceShift = 42;
+    constexpr std::uint64_t kHeadHair = ((std::uint64_t{U'头'} << 21) | U'发') + 1;
+    // Moves the slot of 头发 to place, returning where its list lay.
+    const auto move = [](std::string& table, std::uint64_t place) {
+        for (std::size_t i = 0; i < table.size() / 8; ++i) {
+            const std::uint64_t slot = At<std::uint64_t>(table, i);
+            if ((slot & ((std::uint64_t{1} << kPlaceShift) - 1)) == kHeadHair) {
+                Put(table, i, kHeadHair | place << kPlaceShift);
+                return slot >> kPlaceShift;
+            }
+        }
+        ADD_FAILURE() << "no slot for 头发";
+        return std::uint64_t{0};
+    };
+    std::uint64_t listsSize = 0, listAt = 0;
+    Rewrite(kCandidatesBlob, [&](std::string& lists) { listsSize = lists.size(); });
+    Rewrite(kPairTableBlob, [&](std::string& table) {
+        listAt = move(table, (std::uint64_t{1} << (64 - kPlaceShift)) - 1);
+    });
+    const auto converted = [this] {
+        ScriptOptions options;
+        options.tableImageDir = dir.string();
+        const auto converter = ScriptConverter::Make("s2t", options);
+        EXPECT_TRUE(converter->UsesTableImages());
+        const std::string got = converter->Convert("头发");
+        return got == "頭發" || got == "头發" ? std::string("mapped alone") : got;
+    };
+    EXPECT_EQ(converted(), "mapped alone") << "a place beyond the lists";
+
+    SetUp();
+    Rewrite(kPairTableBlob, [&](std::string& table) { move(table, listsSize - 3); });
+    Rewrite(kCandidatesBlob, [](std::string& lists) {
+        lists[lists.size() - 3] = 0x40; // dictionary 0's one-character key, always taken,
+        lists[lists.size() - 2] = 0;
+        lists[lists.size() - 1] = static_cast<char>(200); // whose value runs off the end
+    });
+    EXPECT_EQ(converted(), "mapped alone") << "a candidate running off the end";
+
+    SetUp();
+    Rewrite(kPairTableBlob, [&](std::string& table) { listAt = move(table, listAt); });
+    Rewrite(kCandidatesBlob, [&](std::string& lists) { lists[listAt] = 0x40 | 0x3F; });
+    EXPECT_EQ(converted(), "mapped alone") << "a candidate of a dictionary the step lacks";
 }
 
 TEST_F(DamagedImages, AMissingTableIsNotRead) {
