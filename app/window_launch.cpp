@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/batch.h"
+#include "engine/platform/program_dir.h"
 #include "lang/lang.h"
 #include "lang/string_ids.h"
 
@@ -44,15 +45,15 @@ int LaunchWindowProgram(char** argv) {
         return kExitFailure;
     }
     std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    const fs::path programDir = ProgramDir(error);
     if (error) {
         std::fprintf(stderr, "morvane: cannot find the window program: /proc/self/exe: %s\n",
                      error.message().c_str());
         return kExitFailure;
     }
     const fs::path places[] = {
-        self.parent_path() / MORVANE_WINDOW_PROGRAM,
-        (self.parent_path() / MORVANE_BIN_TO_LIBEXEC / MORVANE_WINDOW_PROGRAM).lexically_normal(),
+        programDir / MORVANE_WINDOW_PROGRAM,
+        (programDir / MORVANE_BIN_TO_LIBEXEC / MORVANE_WINDOW_PROGRAM).lexically_normal(),
     };
     // Where none is there, the installed place is the one to name; else the one that failed.
     const fs::path* failed = &places[1];

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/glossary/glossary.h"
+#include "engine/platform/program_dir.h"
 
 namespace morvane {
 
@@ -28,15 +29,8 @@ std::string ShippedGlossaryPath() {
         const fs::path path = fs::path(dataDir) / kGlossaryName;
         return IsFile(path) ? path.string() : std::string();
     }
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const fs::path installed =
-            (executable.parent_path() / ".." / "share" / "morvane" / kGlossaryName)
-                .lexically_normal();
-        if (IsFile(installed))
-            return installed.string();
-    }
+    if (const fs::path data = InstalledDataDir(); !data.empty() && IsFile(data / kGlossaryName))
+        return (data / kGlossaryName).string();
 #ifdef MORVANE_SOURCE_DATA_DIR
     const fs::path source = fs::path(MORVANE_SOURCE_DATA_DIR) / kGlossaryName;
     if (IsFile(source))

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/platform/program_dir.h"
 #include "engine/unicode/table_fingerprint.h" // kTableFingerprint, made by the build
 
 namespace morvane {
@@ -184,15 +185,10 @@ const std::string& DefaultTableImageDir() {
         if (const char* set = std::getenv("MORVANE_TABLES_DIR"); set != nullptr)
             return set; // empty: no images
         std::error_code error;
-        const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-        if (!error) {
-            const fs::path besides = executable.parent_path() / "tables";
-            if (IsDirectory(besides))
+        if (const fs::path program = ProgramDir(error); !error) {
+            if (const fs::path besides = program / "tables"; IsDirectory(besides))
                 return besides.string();
-            const fs::path installed =
-                (executable.parent_path() / ".." / "share" / "morvane" / "tables")
-                    .lexically_normal();
-            if (IsDirectory(installed))
+            if (const fs::path installed = InstalledDataDir() / "tables"; IsDirectory(installed))
                 return installed.string();
         }
 #ifdef MORVANE_INSTALLED_TABLES
