@@ -114,6 +114,36 @@ class Conversions(unittest.TestCase):
         self.assertEqual(morvane.convert_bytes("a😀b".encode(), "UTF-8", "GBK"), b"a?b")
 
 
+class StrsAsUtf8(unittest.TestCase):
+    """A str's code points are written as UTF-8: a lone surrogate anywhere must raise what
+    str.encode() raises."""
+
+    # Strs stored one, two and four bytes a character; ASCII alone holds its UTF-8 already.
+    FILLERS = ["a", "é", "中", "发", "😀"]
+
+    def test_a_lone_surrogate_anywhere_raises_what_str_encode_raises(self):
+        for filler in self.FILLERS:
+            for lone in ["\ud800", "\udfff", "\udfff\udbff"]:  # the last, two in a row
+                for length in range(20):
+                    for place in range(length + 1):
+                        text = filler * place + lone + filler * (length - place)
+                        with self.assertRaises(UnicodeEncodeError) as encoded:
+                            text.encode()
+                        for argument in (text, ["ok", text, "汉"]):
+                            with self.subTest(argument=argument), \
+                                    self.assertRaises(UnicodeEncodeError) as raised:
+                                morvane.convert(argument)
+                            self.assertEqual(raised.exception.args, encoded.exception.args)
+
+    def test_after_a_lone_surrogate_the_next_text_starts_afresh(self):
+        # Found in the second block of a large str, after the first was converted: what the
+        # first left pending (头, before a possible 发) must not reach the next text.
+        block = 64 * 1024
+        with self.assertRaises(UnicodeEncodeError):
+            morvane.convert("汉" * (block - 1) + "头" + "\udc00", "s2t")
+        self.assertEqual(morvane.convert("发", "s2t"), "發")
+
+
 class Errors(unittest.TestCase):
     def test_strict_raises_at_the_first_loss(self):
         cases = [(b"ab\xff", "GBK", "UTF-8", 2), ("汉😀".encode(), "UTF-8", "GBK", 3),
