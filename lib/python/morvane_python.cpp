@@ -166,24 +166,32 @@ void ConvertOneStr(PyObject* text, morvane::Converter& converter, std::string& o
         UnlockedIfLarge(held.size(), [&] { converter.Push(held, true, out); });
         return;
     }
-    // Found first: a block written later could not stop a conversion already under way.
-    if (python::RefuseLoneSurrogate(text))
-        throw py::error_already_set();
     const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
     constexpr std::size_t kCodePointsAtOnce = 64 * 1024;
     const std::size_t block = std::min(length, kCodePointsAtOnce);
     std::unique_ptr<char[]> utf8(new char[python::Utf8Bound(text, block)]);
     const std::size_t bound = python::Utf8Bound(text, length);
     out.reserve(RoomFor(bound));
+    bool lone = false; // a lone surrogate, found while writing
     UnlockedIfLarge(bound, [&] {
         for (std::size_t from = 0; from < length; from += block) {
             const std::size_t to = std::min(length, from + block);
             std::size_t lineFeeds = 0; // not needed here
             const char* end = python::WriteUtf8(text, from, to, utf8.get(), lineFeeds);
+            if (end == nullptr) {
+                // The text is ended, so that the converter starts the next one afresh.
+                lone = true;
+                converter.Push({}, true, out);
+                return;
+            }
             converter.Push({utf8.get(), static_cast<std::size_t>(end - utf8.get())}, to == length,
                            out);
         }
     });
+    if (lone) {
+        python::RefuseLoneSurrogate(text); // sets the error, now that the lock is held
+        throw py::error_already_set();
+    }
 }
 
 // The line feed that ends a str's output in a JoinedStrs' output, after the held ones the str

@@ -2,8 +2,11 @@
 // Reads a str's code points in the width the interpreter stores them (one, two or four bytes).
 #include "str_utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "utf8_vector.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,11 +51,26 @@ template <class Unit> bool AnySurrogate(const Unit* in, std::size_t count) {
     return found != 0;
 }
 
-// Decodes count code points of UTF-8 from in into out; false where a sequence does not fit in
-// [in, end) or a byte is not where a sequence would put it (then the text is not valid UTF-8).
+// Two- and four-byte units: the blocks that are all ASCII or all three-byte sequences go to the
+// vector code, each other block to Write.
 template <class Unit>
-bool Decode(const unsigned char* in, const unsigned char* end, Unit* out, std::size_t count) {
-    // b ^ 0x80 is below 0x40 exactly when b is a continuation byte, and is then its six bits.
+char* WriteWide(const Unit* in, std::size_t count, char* out, std::size_t& lineFeeds) {
+    for (std::size_t i = 0; i < count;) {
+        i += vector::WriteUtf8(in + i, count - i, out, lineFeeds);
+        const std::size_t block = std::min(count - i, vector::kBlock);
+        if ((out = Write(in + i, block, out, lineFeeds)) == nullptr)
+            return nullptr;
+        i += block;
+    }
+    return out;
+}
+
+// Decodes count code points of UTF-8 from in into out and moves in past them; false at what the
+// interpreter's decoder refuses: a sequence cut short by end, a byte out of place or never in
+// UTF-8, an overlong form, a surrogate or a code point above U+10FFFF.
+template <class Unit>
+bool DecodeScalar(const unsigned char*& in, const unsigned char* end, Unit* out,
+                  std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned lead = in[0];
         if (lead < 0x80) {
@@ -60,26 +78,48 @@ bool Decode(const unsigned char* in, const unsigned char* end, Unit* out, std::s
             ++in;
             continue;
         }
-        if (lead >= 0xE0 && lead < 0xF0 && end - in >= 3) { // most of Chinese text
-            const unsigned second = in[1] ^ 0x80u, third = in[2] ^ 0x80u;
-            if ((second | third) >= 0x40)
-                return false;
-            out[i] = static_cast<Unit>((lead & 0x0F) << 12 | second << 6 | third);
-            in += 3;
-            continue;
-        }
-        const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        // The sequence's length and the least code point that needs it.
+        std::size_t length = 0;
+        std::uint32_t least = 0;
+        if (lead < 0xC2 || lead >= 0xF5) // a continuation byte, or never a first byte
+            return false;
+        if (lead < 0xE0)
+            length = 2, least = 0x80;
+        else if (lead < 0xF0)
+            length = 3, least = 0x800;
+        else
+            length = 4, least = 0x10000;
         if (static_cast<std::size_t>(end - in) < length)
             return false;
         std::uint32_t cp = lead & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k) {
+            // b ^ 0x80 is below 0x40 exactly when b is a continuation byte, and is then its bits.
             const unsigned bits = in[k] ^ 0x80u;
             if (bits >= 0x40)
                 return false;
             cp = cp << 6 | bits;
         }
+        if (cp < least || cp - 0xD800u < 0x800u || cp > 0x10FFFF)
+            return false;
         out[i] = static_cast<Unit>(cp);
         in += length;
+    }
+    return true;
+}
+
+// Decodes the count code points of the UTF-8 from in to end into out; false where the text is
+// not valid UTF-8. Units of two and four bytes take what they can from the vector code, a few at a
+// time in between from DecodeScalar.
+template <class Unit>
+bool Decode(const unsigned char* in, const unsigned char* end, Unit* out, std::size_t count) {
+    constexpr std::size_t kAtOnce = 8;
+    for (std::size_t i = 0; i < count;) {
+        if constexpr (sizeof(Unit) > 1)
+            i += vector::DecodeUtf8(in, end, out + i, count - i);
+        const std::size_t some = std::min(count - i, kAtOnce);
+        if (!DecodeScalar(in, end, out + i, some))
+            return false;
+        i += some;
     }
     return in == end;
 }
@@ -138,10 +178,10 @@ char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out,
         end = Write(PyUnicode_1BYTE_DATA(text) + from, to - from, out, lineFeeds);
         break;
     case PyUnicode_2BYTE_KIND:
-        end = Write(PyUnicode_2BYTE_DATA(text) + from, to - from, out, lineFeeds);
+        end = WriteWide(PyUnicode_2BYTE_DATA(text) + from, to - from, out, lineFeeds);
         break;
     default:
-        end = Write(PyUnicode_4BYTE_DATA(text) + from, to - from, out, lineFeeds);
+        end = WriteWide(PyUnicode_4BYTE_DATA(text) + from, to - from, out, lineFeeds);
         break;
     }
     return end;
@@ -198,17 +238,15 @@ bool ScanLine(const char* from, const char* end, Utf8Line& line) {
 }
 
 PyObject* NewStr(std::string_view utf8) {
-    // A long text goes to the interpreter's decoder: its one pass is quicker than these two, and
-    // its shrinking the str afterwards costs little beside the text.
+    // A long text goes to the interpreter's decoder: its one pass takes as long as these two with
+    // the vector code (both wait on memory), and its shrinking the str afterwards costs little
+    // beside the text.
     constexpr std::size_t kLong = 4096;
     if (utf8.size() > kLong)
         return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    Utf8Line line{utf8.size(), utf8.size(), 0};
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        line.codePoints -= (bytes[i] & 0xC0) == 0x80;
-        line.highest = bytes[i] > line.highest ? bytes[i] : line.highest;
-    }
+    Utf8Line line{utf8.size(), 0, 0};
+    vector::Measure(bytes, bytes + utf8.size(), line.codePoints, line.highest);
     return NewStr(utf8.data(), line);
 }
 

@@ -37,15 +37,16 @@ std::size_t Utf8Bound(PyObject* text, std::size_t count);
 
 // Writes the UTF-8 of text's code points from from to to at out and returns its end, adding the
 // line feeds among them to lineFeeds; nullptr at a lone surrogate (the error not set: that needs
-// the lock). Needs no lock itself: a str never changes while a reference to it is held.
+// the lock; RefuseLoneSurrogate sets it). Needs no lock itself: a str never changes while a
+// reference to it is held.
 char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out,
                 std::size_t& lineFeeds);
 
 // A new str of the UTF-8 utf8 (a conversion's output, always valid), made at its final size and
 // width where it is short: the interpreter's own decoder makes it as wide and as long as the
-// bytes and then shrinks it, a reallocation for each str of a list. Bytes cut short, out of place
-// or never in UTF-8 get the interpreter's decoding error (nullptr, the error set), as does running
-// out of memory.
+// bytes and then shrinks it, a reallocation for each str of a list. Whatever that decoder refuses
+// (bytes cut short, out of place or never in UTF-8, overlong forms, surrogates) gets its own
+// error (nullptr, the error set), as does running out of memory.
 PyObject* NewStr(std::string_view utf8);
 
 // What NewStr needs to know of UTF-8 text before it makes its str.

@@ -114,6 +114,80 @@ class Conversions(unittest.TestCase):
         self.assertEqual(morvane.convert_bytes("a😀b".encode(), "UTF-8", "GBK"), b"a?b")
 
 
+class StrsAsUtf8(unittest.TestCase):
+    """A str's code points are written as UTF-8 and the result read back into a str, many at a
+    time where they allow it (ASCII, and U+0800 to U+FFFF as most Chinese text is). Every kind of
+    character at every place of those blocks, in strs of every width and of lengths across them,
+    must come out as Python's own encoding and decoding make it; a lone surrogate anywhere must
+    raise what str.encode() raises."""
+
+    # A character of each length in UTF-8, the edges of the lengths among them, and one that
+    # s2t changes.
+    ODD = ["a", "\n", "\x7f", "\x80", "é", "\u07ff", "\u0800", "汉", "头", "\ud7ff", "\ue000",
+           "\uffff", "😀", "\U0010ffff"]
+    # Strs stored one, two and four bytes a character; ASCII alone holds its UTF-8 already.
+    FILLERS = ["a", "é", "中", "发", "😀"]
+
+    def check(self, texts):
+        # The same conversion from and to bytes, with Python encoding and decoding them (one
+        # converter for all: each takes a while to set up).
+        converter = morvane.Converter("UTF-8", "UTF-8", "s2t")
+        expected = [converter.push(t.encode(), last=True).decode() for t in texts]
+        for got in (morvane.convert(texts, "s2t"), [morvane.convert(t, "s2t") for t in texts]):
+            self.assertEqual(len(got), len(expected))
+            # The first that differs, not a diff of the whole lists (which takes minutes).
+            wrong = next(((t, g, e) for t, g, e in zip(texts, got, expected) if g != e), None)
+            self.assertIsNone(wrong, "text, result, expected")
+            # Strs of one text in different widths are never equal; the hash shows it too.
+            self.assertEqual([hash(g) for g in got], [hash(e) for e in expected])
+
+    def test_each_character_at_each_place_of_strs_of_each_length(self):
+        for filler in self.FILLERS:
+            for odd in self.ODD:
+                with self.subTest(filler=filler, odd=odd):
+                    self.check([filler * place + odd + filler * (length - place)
+                                for length in range(71) for place in range(length + 1)])
+
+    def test_runs_of_ascii_and_line_feeds_among_wider_characters(self):
+        # Line feeds in a list's strs are counted where the strs are written, in blocks of ASCII
+        # too; a miscount cuts the results in the wrong places.
+        ascii = "ab\ncd\n\nefgh\n" * 8
+        texts = [wide + ascii[:length] + wide for length in range(70) for wide in ["汉", "😀"]]
+        texts += [ascii[place:] + "头发" + ascii[:place] for place in range(len(ascii))]
+        self.check(texts)
+
+    def test_long_strs(self):
+        # Around the length up to which results were made differently, and beyond.
+        mixed = "汉字头发，鼠标。\n" * 4 + "abc é " + "中" * 30
+        for size in [4095, 4096, 4097, 100_000]:
+            for tail in ["", "a", "é", "😀", "\n"]:
+                text = (mixed * (size // len(mixed) + 1))[:size] + tail
+                with self.subTest(size=size, tail=tail):
+                    self.check([text, "中" * size + tail, "中" * size + "😀" + "a" * size])
+
+    def test_a_lone_surrogate_anywhere_raises_what_str_encode_raises(self):
+        for filler in self.FILLERS:
+            for lone in ["\ud800", "\udfff", "\udfff\udbff"]:  # the last, two in a row
+                for length in range(20):
+                    for place in range(length + 1):
+                        text = filler * place + lone + filler * (length - place)
+                        with self.assertRaises(UnicodeEncodeError) as encoded:
+                            text.encode()
+                        for argument in (text, ["ok", text, "汉"]):
+                            with self.subTest(argument=argument), \
+                                    self.assertRaises(UnicodeEncodeError) as raised:
+                                morvane.convert(argument)
+                            self.assertEqual(raised.exception.args, encoded.exception.args)
+
+    def test_after_a_lone_surrogate_the_next_text_starts_afresh(self):
+        # Found in the second block of a large str, after the first was converted: what the
+        # first left pending (头, before a possible 发) must not reach the next text.
+        block = 64 * 1024
+        with self.assertRaises(UnicodeEncodeError):
+            morvane.convert("汉" * (block - 1) + "头" + "\udc00", "s2t")
+        self.assertEqual(morvane.convert("发", "s2t"), "發")
+
+
 class Errors(unittest.TestCase):
     def test_strict_raises_at_the_first_loss(self):
         cases = [(b"ab\xff", "GBK", "UTF-8", 2), ("汉😀".encode(), "UTF-8", "GBK", 3),

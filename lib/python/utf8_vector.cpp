@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: Apache-2.0
+// SSE2 is the build's baseline; the functions marked ssse3 are called only where the processor
+// has it, as found once when the module loads.
+#include "utf8_vector.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace morvane::python::vector {
+
+namespace {
+
+// Measure from at on: continuation bytes counted into continuations, highest raised.
+void MeasureScalar(const unsigned char* at, const unsigned char* end, std::size_t& continuations,
+                   unsigned& highest) {
+    for (; at < end; ++at) {
+        continuations += (*at & 0xC0) == 0x80;
+        highest = *at > highest ? *at : highest;
+    }
+}
+
+} // namespace
+
+#if defined(__x86_64__)
+
+namespace {
+
+const bool kSsse3 = [] {
+    __builtin_cpu_init(); // may run before the constructor that would call it
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+__m128i Bytes(int byte) {
+    return _mm_set1_epi8(static_cast<char>(byte));
+}
+__m128i Units(int unit) {
+    return _mm_set1_epi16(static_cast<short>(unit));
+}
+
+// Whether each unit is of U+0800 to U+FFFF but no surrogate (U+D800 to U+DFFF): its top five
+// bits are neither 00000 nor 11011. Each unit's lane is all ones where it is not.
+__m128i NotThreeBytes(__m128i units) {
+    const __m128i top = _mm_and_si128(units, Units(0xF800));
+    return _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                        _mm_cmpeq_epi16(top, Units(0xD800)));
+}
+
+// Eight units as 16-bit lanes; false where one is beyond U+FFFF.
+bool Load(const std::uint16_t* in, __m128i& units) {
+    units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    return true;
+}
+__attribute__((target("ssse3"))) bool Load(const std::uint32_t* in, __m128i& units) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4));
+    const __m128i above = _mm_srli_epi32(_mm_or_si128(low, high), 16);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(above, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i narrow = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    units = _mm_unpacklo_epi64(_mm_shuffle_epi8(low, narrow), _mm_shuffle_epi8(high, narrow));
+    return true;
+}
+
+template <class Unit>
+__attribute__((target("ssse3"))) std::size_t WriteSsse3(const Unit* in, std::size_t count,
+                                                        char*& out, std::size_t& lineFeeds) {
+    // 1110aaaa 10bbbbbb 10cccccc from aaaabbbbbbcccccc: each unit's three bytes are made in the
+    // low three bytes of a 32-bit lane, and these twelve bytes are then packed together.
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::size_t done = 0;
+    char* at = out;
+    for (; count - done >= kBlock; done += kBlock) {
+        __m128i units;
+        if (!Load(in + done, units))
+            break;
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, Units(0xFF80)), Units(0));
+        if (_mm_movemask_epi8(ascii) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(units, units));
+            at += kBlock;
+            // Two mask bits for each line feed.
+            const int feeds = _mm_movemask_epi8(_mm_cmpeq_epi16(units, Units('\n')));
+            lineFeeds += static_cast<std::size_t>(__builtin_popcount(feeds)) / 2;
+            continue;
+        }
+        if (_mm_movemask_epi8(NotThreeBytes(units)) != 0)
+            break;
+        const __m128i first = _mm_or_si128(_mm_srli_epi16(units, 12), Units(0xE0));
+        const __m128i second =
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), Units(0x3F)), Units(0x80));
+        const __m128i third = _mm_or_si128(_mm_and_si128(units, Units(0x3F)), Units(0x80));
+        const __m128i firstTwo = _mm_or_si128(first, _mm_slli_epi16(second, 8));
+        const __m128i low = _mm_shuffle_epi8(_mm_unpacklo_epi16(firstTwo, third), pack);
+        const __m128i high = _mm_shuffle_epi8(_mm_unpackhi_epi16(firstTwo, third), pack);
+        // 24 bytes: the low four units' twelve and the first four of the high ones', then the
+        // other eight.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_or_si128(low, _mm_slli_si128(high, 12)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_srli_si128(high, 4));
+        at += 3 * kBlock;
+    }
+    out = at;
+    return done;
+}
+
+// Stores eight 16-bit lanes as units.
+void Store(std::uint16_t* out, __m128i units) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+}
+void Store(std::uint32_t* out, __m128i units) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_unpacklo_epi16(units, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                     _mm_unpackhi_epi16(units, _mm_setzero_si128()));
+}
+
+template <class Unit>
+__attribute__((target("ssse3"))) std::size_t
+DecodeSsse3(const unsigned char*& in, const unsigned char* end, Unit* out, std::size_t room) {
+    // Five three-byte sequences fill fifteen of sixteen bytes: where each byte of a sequence
+    // goes in its unit, 1110aaaa 10bbbbbb 10cccccc to aaaabbbbbbcccccc.
+    constexpr unsigned kLeads = 0b001001001001001, kContinuations = 0b110110110110110;
+    const __m128i lastTwo = _mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1);
+    const __m128i leadOnly =
+        _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
+    const unsigned char* at = in;
+    std::size_t done = 0;
+    while (end - at >= 16 && room - done >= 8) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        // Where the whole block is as expected, it moves on by a constant: the next load then
+        // need not wait for this one's bytes to be counted.
+        if ((high & 1) == 0) { // ASCII first: eight bytes widened, kept up to the first other
+            Store(out + done, _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+            const unsigned ascii = (high & 0xFF) == 0 ? 8 : __builtin_ctz(high);
+            at += ascii;
+            done += ascii;
+            continue;
+        }
+        const auto leads = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, Bytes(0xF0)), Bytes(0xE0))));
+        const auto continuations = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, Bytes(0xC0)), Bytes(0x80))));
+        const unsigned wrong = ((leads ^ kLeads) | (continuations ^ kContinuations)) & 0x7FFF;
+        const __m128i low = _mm_shuffle_epi8(bytes, lastTwo); // 10bbbbbb 10cccccc in each unit
+        const __m128i units =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_shuffle_epi8(bytes, leadOnly), 12),
+                                      _mm_and_si128(_mm_srli_epi16(low, 2), Units(0x0FC0))),
+                         _mm_and_si128(low, Units(0x3F)));
+        // Overlong forms and surrogates are left to the caller, which refuses them.
+        const auto refused = static_cast<unsigned>(_mm_movemask_epi8(NotThreeBytes(units))) & 0x3FF;
+        Store(out + done, units);
+        if ((wrong | refused) == 0) {
+            at += 15;
+            done += 5;
+            continue;
+        }
+        // The sequences from the start made of a lead and two continuation bytes, and right.
+        const unsigned sequences =
+            std::min(__builtin_ctz(wrong | 1u << 15) / 3, __builtin_ctz(refused | 1u << 10) / 2);
+        if (sequences == 0)
+            break;
+        at += 3 * sequences;
+        done += sequences;
+    }
+    in = at;
+    return done;
+}
+
+} // namespace
+
+std::size_t WriteUtf8(const std::uint16_t* in, std::size_t count, char*& out,
+                      std::size_t& lineFeeds) {
+    return kSsse3 ? WriteSsse3(in, count, out, lineFeeds) : 0;
+}
+
+std::size_t WriteUtf8(const std::uint32_t* in, std::size_t count, char*& out,
+                      std::size_t& lineFeeds) {
+    return kSsse3 ? WriteSsse3(in, count, out, lineFeeds) : 0;
+}
+
+std::size_t DecodeUtf8(const unsigned char*& in, const unsigned char* end, std::uint16_t* out,
+                       std::size_t room) {
+    return kSsse3 ? DecodeSsse3(in, end, out, room) : 0;
+}
+
+std::size_t DecodeUtf8(const unsigned char*& in, const unsigned char* end, std::uint32_t* out,
+                       std::size_t room) {
+    return kSsse3 ? DecodeSsse3(in, end, out, room) : 0;
+}
+
+void Measure(const unsigned char* in, const unsigned char* end, std::size_t& codePoints,
+             unsigned& highest) {
+    // A continuation byte (0x80 to 0xBF) is, as a signed byte, below 0xC0 (-64).
+    const __m128i firstLead = Bytes(0xC0);
+    __m128i top = _mm_setzero_si128(), counted = _mm_setzero_si128();
+    const unsigned char* at = in;
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i marks = _mm_and_si128(_mm_cmplt_epi8(bytes, firstLead), Bytes(1));
+        counted = _mm_add_epi64(counted, _mm_sad_epu8(marks, _mm_setzero_si128()));
+        top = _mm_max_epu8(top, bytes);
+    }
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 8));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 4));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 2));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 1));
+    highest = static_cast<unsigned>(_mm_cvtsi128_si32(top)) & 0xFF;
+    std::size_t continuations =
+        static_cast<std::size_t>(_mm_cvtsi128_si64(counted)) +
+        static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(counted, counted)));
+    MeasureScalar(at, end, continuations, highest);
+    codePoints = static_cast<std::size_t>(end - in) - continuations;
+}
+
+#else
+
+std::size_t WriteUtf8(const std::uint16_t*, std::size_t, char*&, std::size_t&) {
+    return 0;
+}
+
+std::size_t WriteUtf8(const std::uint32_t*, std::size_t, char*&, std::size_t&) {
+    return 0;
+}
+
+std::size_t DecodeUtf8(const unsigned char*&, const unsigned char*, std::uint16_t*, std::size_t) {
+    return 0;
+}
+
+std::size_t DecodeUtf8(const unsigned char*&, const unsigned char*, std::uint32_t*, std::size_t) {
+    return 0;
+}
+
+void Measure(const unsigned char* in, const unsigned char* end, std::size_t& codePoints,
+             unsigned& highest) {
+    std::size_t continuations = 0;
+    highest = 0;
+    MeasureScalar(in, end, continuations, highest);
+    codePoints = static_cast<std::size_t>(end - in) - continuations;
+}
+
+#endif
+
+} // namespace morvane::python::vector
