@@ -11,9 +11,27 @@
 
 namespace morvane {
 
+namespace {
+
+constexpr std::uintptr_t kLargePage = 2 << 20;
+
+} // namespace
+
+void AdviseLargePages(void* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 void BackHeapWithLargePages() {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLargePage = 2 << 20;
     constexpr int kHeapStep = 64 << 20;
     // Large buffers would otherwise get mappings of their own, which are not aligned to
     // large pages, and freed room would go back to the system and be faulted in again.

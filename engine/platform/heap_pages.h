@@ -2,6 +2,8 @@
 // The heap on large pages, for a process that fills many megabytes at start.
 #pragma once
 
+#include <cstddef>
+
 namespace morvane {
 
 // Keeps the C library's allocations in one heap that grows in a single large step, and asks
@@ -12,5 +14,11 @@ namespace morvane {
 // early: the heap's room before the call stays on small pages. Does nothing where the system
 // or the allocator in use does not allow it.
 void BackHeapWithLargePages();
+
+// Asks for large pages under the whole large pages of one buffer not yet written (a buffer of
+// tens of megabytes that the allocator mapped on its own): its first writes then fault once
+// for each 2 MiB instead of for each 4 KiB. Does nothing for a smaller buffer or where the
+// system does not offer it.
+void AdviseLargePages(void* data, std::size_t size);
 
 } // namespace morvane

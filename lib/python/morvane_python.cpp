@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/heap_pages.h"
 #include "morvane/morvane.h"
 #include "str_utf8.h"
 
@@ -126,6 +127,12 @@ std::size_t RoomFor(std::size_t size) {
     return size + size / 2 + 128;
 }
 
+// out with room for the conversion of size bytes, on large pages where it is large.
+void MakeRoom(std::string& out, std::size_t size) {
+    out.reserve(RoomFor(size));
+    morvane::AdviseLargePages(out.data(), out.capacity());
+}
+
 // The converter of a conversion for convert(), one per thread and conversion, kept: setting one
 // up costs far more than converting a short text.
 morvane::Converter& TextConverter(const std::optional<std::string>& chinese, bool phrases,
@@ -162,7 +169,7 @@ void ConvertOneStr(PyObject* text, morvane::Converter& converter, std::string& o
         throw py::error_already_set();
     std::string_view held;
     if (python::HeldUtf8(text, held)) {
-        out.reserve(RoomFor(held.size()));
+        MakeRoom(out, held.size());
         UnlockedIfLarge(held.size(), [&] { converter.Push(held, true, out); });
         return;
     }
@@ -171,7 +178,7 @@ void ConvertOneStr(PyObject* text, morvane::Converter& converter, std::string& o
     const std::size_t block = std::min(length, kCodePointsAtOnce);
     std::unique_ptr<char[]> utf8(new char[python::Utf8Bound(text, block)]);
     const std::size_t bound = python::Utf8Bound(text, length);
-    out.reserve(RoomFor(bound));
+    MakeRoom(out, bound);
     bool lone = false; // a lone surrogate, found while writing
     UnlockedIfLarge(bound, [&] {
         for (std::size_t from = 0; from < length; from += block) {
@@ -218,7 +225,7 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
     if (!py::isinstance<py::list>(text) && !py::isinstance<py::tuple>(text))
         throw py::type_error("convert() takes a str or a list of str");
     const JoinedStrs joined(text.ptr());
-    out.reserve(RoomFor(joined.text().size()));
+    MakeRoom(out, joined.text().size());
     UnlockedIfLarge(joined.text().size(), [&] { converter.Push(joined.text(), true, out); });
     py::list result(joined.size());
     const char* at = out.data();

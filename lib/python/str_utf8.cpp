@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/platform/heap_pages.h"
 #include "utf8_vector.h"
 
 #if defined(__SSE2__)
@@ -238,12 +239,6 @@ bool ScanLine(const char* from, const char* end, Utf8Line& line) {
 }
 
 PyObject* NewStr(std::string_view utf8) {
-    // A long text goes to the interpreter's decoder: its one pass takes as long as these two with
-    // the vector code (both wait on memory), and its shrinking the str afterwards costs little
-    // beside the text.
-    constexpr std::size_t kLong = 4096;
-    if (utf8.size() > kLong)
-        return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     Utf8Line line{utf8.size(), 0, 0};
     vector::Measure(bytes, bytes + utf8.size(), line.codePoints, line.highest);
@@ -267,6 +262,8 @@ PyObject* NewStr(const char* data, const Utf8Line& line) {
     PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
     if (text == nullptr)
         return nullptr;
+    // A long str's memory is fresh from the system: faulting it in takes longer than decoding.
+    AdviseLargePages(PyUnicode_DATA(text), count * PyUnicode_KIND(text));
     bool decoded = true;
     switch (PyUnicode_KIND(text)) {
     case PyUnicode_1BYTE_KIND:
