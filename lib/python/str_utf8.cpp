@@ -79,6 +79,16 @@ bool DecodeScalar(const unsigned char*& in, const unsigned char* end, Unit* out,
             ++in;
             continue;
         }
+        // Most of Chinese text: E1 to EF but ED start three bytes that can be neither overlong
+        // nor a surrogate.
+        if (lead - 0xE1u < 0x0Fu && lead != 0xED && end - in >= 3) {
+            const unsigned second = in[1] ^ 0x80u, third = in[2] ^ 0x80u;
+            if ((second | third) >= 0x40)
+                return false;
+            out[i] = static_cast<Unit>((lead & 0x0F) << 12 | second << 6 | third);
+            in += 3;
+            continue;
+        }
         // The sequence's length and the least code point that needs it.
         std::size_t length = 0;
         std::uint32_t least = 0;
