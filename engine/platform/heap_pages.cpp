@@ -11,14 +11,9 @@
 
 namespace morvane {
 
-namespace {
-
-constexpr std::uintptr_t kLargePage = 2 << 20;
-
-} // namespace
-
 void AdviseLargePages(void* data, std::size_t size) {
 #if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = 2 << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
     const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
@@ -38,16 +33,14 @@ void BackHeapWithLargePages() {
     ::mallopt(M_MMAP_THRESHOLD, kHeapStep);
     ::mallopt(M_TRIM_THRESHOLD, 2 * kHeapStep);
     ::mallopt(M_TOP_PAD, kHeapStep);
-    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    char* const before = static_cast<char*>(::sbrk(0));
     // Grows the heap by more than a step now, whatever room it has left; volatile, so that the
     // compiler keeps the pair.
     void* volatile grow = std::malloc(kHeapStep / 2);
     std::free(grow);
-    const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-    const std::uintptr_t begin = (before + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t end = after & ~(kLargePage - 1);
-    if (end > begin) // not where another allocator (a sanitizer's, say) leaves the heap alone
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    char* const after = static_cast<char*>(::sbrk(0));
+    if (after > before) // not where another allocator (a sanitizer's, say) leaves it alone
+        AdviseLargePages(before, static_cast<std::size_t>(after - before));
 #endif
 }
 
