@@ -14,7 +14,11 @@ fs::path ProgramDir(std::error_code& error) {
 fs::path InstalledDataDir() {
     std::error_code error;
     const fs::path program = ProgramDir(error);
-    return error ? fs::path() : (program / ".." / "share" / "morvane").lexically_normal();
+    return error ? fs::path() : InstalledDataDir(program);
+}
+
+fs::path InstalledDataDir(const fs::path& programDir) {
+    return (programDir / ".." / "share" / "morvane").lexically_normal();
 }
 
 } // namespace morvane

@@ -15,5 +15,7 @@ std::filesystem::path ProgramDir(std::error_code& error);
 // <program's folder>/../share/morvane, where the package installs Morvane's data; empty when the
 // program's folder cannot be told.
 std::filesystem::path InstalledDataDir();
+// The same for a program's folder already found.
+std::filesystem::path InstalledDataDir(const std::filesystem::path& programDir);
 
 } // namespace morvane

@@ -188,7 +188,8 @@ const std::string& DefaultTableImageDir() {
         if (const fs::path program = ProgramDir(error); !error) {
             if (const fs::path besides = program / "tables"; IsDirectory(besides))
                 return besides.string();
-            if (const fs::path installed = InstalledDataDir() / "tables"; IsDirectory(installed))
+            if (const fs::path installed = InstalledDataDir(program) / "tables";
+                IsDirectory(installed))
                 return installed.string();
         }
 #ifdef MORVANE_INSTALLED_TABLES
