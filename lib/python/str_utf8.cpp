@@ -9,10 +9,6 @@
 #include "engine/platform/heap_pages.h"
 #include "utf8_vector.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace morvane::python {
 
 namespace {
@@ -201,50 +197,11 @@ char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out,
 bool ScanLine(const char* from, const char* end, Utf8Line& line) {
     const auto* const start = reinterpret_cast<const unsigned char*>(from);
     const auto* const stop = reinterpret_cast<const unsigned char*>(end);
-    const unsigned char* at = start;
-    std::size_t continuations = 0;
-    unsigned highest = 0;
-    // Every byte but a continuation byte (0x80 to 0xBF) starts a code point.
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: a result's line is some tens of bytes long.
-    const __m128i feed = _mm_set1_epi8('\n');
-    const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0)); // signed, above them all
-    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m128i top = _mm_setzero_si128(), counted = _mm_setzero_si128();
-    for (; stop - at >= 16; at += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const int feeds = _mm_movemask_epi8(_mm_cmpeq_epi8(block, feed));
-        const int lanes = feeds == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(feeds));
-        if (feeds != 0) // the bytes from the line feed on are another line's: zeros
-            block =
-                _mm_and_si128(block, _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(lanes))));
-        // A continuation byte's lane becomes 1, the others 0; their sums gather in counted.
-        const __m128i marks = _mm_and_si128(_mm_cmplt_epi8(block, firstLead), _mm_set1_epi8(1));
-        counted = _mm_add_epi64(counted, _mm_sad_epu8(marks, _mm_setzero_si128()));
-        top = _mm_max_epu8(top, block);
-        if (feeds != 0) {
-            at += lanes;
-            break;
-        }
-    }
-    top = _mm_max_epu8(top, _mm_srli_si128(top, 8));
-    top = _mm_max_epu8(top, _mm_srli_si128(top, 4));
-    top = _mm_max_epu8(top, _mm_srli_si128(top, 2));
-    top = _mm_max_epu8(top, _mm_srli_si128(top, 1));
-    highest = static_cast<unsigned>(_mm_cvtsi128_si32(top)) & 0xFF;
-    continuations =
-        static_cast<std::size_t>(_mm_cvtsi128_si64(counted)) +
-        static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(counted, counted)));
-#endif
-    for (; at < stop && *at != '\n'; ++at) {
-        continuations += (*at & 0xC0) == 0x80;
-        highest = *at > highest ? *at : highest;
-    }
-    if (at == stop)
+    const unsigned char* const feed =
+        vector::MeasureLine(start, stop, line.codePoints, line.highest);
+    if (feed == stop)
         return false;
-    line.bytes = static_cast<std::size_t>(at - start);
-    line.codePoints = line.bytes - continuations;
-    line.highest = highest;
+    line.bytes = static_cast<std::size_t>(feed - start);
     return true;
 }
 

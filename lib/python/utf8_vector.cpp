@@ -13,13 +13,16 @@ namespace morvane::python::vector {
 
 namespace {
 
-// Measure from at on: continuation bytes counted into continuations, highest raised.
-void MeasureScalar(const unsigned char* at, const unsigned char* end, std::size_t& continuations,
-                   unsigned& highest) {
-    for (; at < end; ++at) {
+// Measure from at on (up to a line feed, for MeasureLine): continuation bytes counted into
+// continuations, highest raised; returns where it stopped.
+template <bool kToLineFeed>
+const unsigned char* MeasureScalar(const unsigned char* at, const unsigned char* end,
+                                   std::size_t& continuations, unsigned& highest) {
+    for (; at < end && !(kToLineFeed && *at == '\n'); ++at) {
         continuations += (*at & 0xC0) == 0x80;
         highest = *at > highest ? *at : highest;
     }
+    return at;
 }
 
 } // namespace
@@ -191,28 +194,66 @@ std::size_t DecodeUtf8(const unsigned char*& in, const unsigned char* end, std::
     return kSsse3 ? DecodeSsse3(in, end, out, room) : 0;
 }
 
-void Measure(const unsigned char* in, const unsigned char* end, std::size_t& codePoints,
-             unsigned& highest) {
-    // A continuation byte (0x80 to 0xBF) is, as a signed byte, below 0xC0 (-64).
-    const __m128i firstLead = Bytes(0xC0);
-    __m128i top = _mm_setzero_si128(), counted = _mm_setzero_si128();
-    const unsigned char* at = in;
-    for (; end - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i marks = _mm_and_si128(_mm_cmplt_epi8(bytes, firstLead), Bytes(1));
-        counted = _mm_add_epi64(counted, _mm_sad_epu8(marks, _mm_setzero_si128()));
-        top = _mm_max_epu8(top, bytes);
-    }
+namespace {
+
+// Sixteen bytes at a time: a continuation byte's lane (0x80 to 0xBF, below 0xC0 as a signed
+// byte) counts 1 into counted, and top keeps each lane's highest byte.
+void Accumulate(__m128i bytes, __m128i& counted, __m128i& top) {
+    const __m128i marks = _mm_and_si128(_mm_cmplt_epi8(bytes, Bytes(0xC0)), Bytes(1));
+    counted = _mm_add_epi64(counted, _mm_sad_epu8(marks, _mm_setzero_si128()));
+    top = _mm_max_epu8(top, bytes);
+}
+
+// What Accumulate gathered, across the lanes.
+void Gather(__m128i counted, __m128i top, std::size_t& continuations, unsigned& highest) {
     top = _mm_max_epu8(top, _mm_srli_si128(top, 8));
     top = _mm_max_epu8(top, _mm_srli_si128(top, 4));
     top = _mm_max_epu8(top, _mm_srli_si128(top, 2));
     top = _mm_max_epu8(top, _mm_srli_si128(top, 1));
     highest = static_cast<unsigned>(_mm_cvtsi128_si32(top)) & 0xFF;
-    std::size_t continuations =
+    continuations =
         static_cast<std::size_t>(_mm_cvtsi128_si64(counted)) +
         static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(counted, counted)));
-    MeasureScalar(at, end, continuations, highest);
+}
+
+} // namespace
+
+void Measure(const unsigned char* in, const unsigned char* end, std::size_t& codePoints,
+             unsigned& highest) {
+    __m128i top = _mm_setzero_si128(), counted = _mm_setzero_si128();
+    const unsigned char* at = in;
+    for (; end - at >= 16; at += 16)
+        Accumulate(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), counted, top);
+    std::size_t continuations = 0;
+    Gather(counted, top, continuations, highest);
+    MeasureScalar<false>(at, end, continuations, highest);
     codePoints = static_cast<std::size_t>(end - in) - continuations;
+}
+
+const unsigned char* MeasureLine(const unsigned char* in, const unsigned char* end,
+                                 std::size_t& codePoints, unsigned& highest) {
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i top = _mm_setzero_si128(), counted = _mm_setzero_si128();
+    const unsigned char* at = in;
+    for (; end - at >= 16; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const int feeds = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Bytes('\n')));
+        if (feeds == 0) {
+            Accumulate(bytes, counted, top);
+            continue;
+        }
+        // The bytes from the line feed on are another line's: zeros.
+        const int lanes = __builtin_ctz(static_cast<unsigned>(feeds));
+        bytes = _mm_and_si128(bytes, _mm_cmplt_epi8(lane, Bytes(lanes)));
+        Accumulate(bytes, counted, top);
+        at += lanes;
+        break;
+    }
+    std::size_t continuations = 0;
+    Gather(counted, top, continuations, highest);
+    at = MeasureScalar<true>(at, end, continuations, highest);
+    codePoints = static_cast<std::size_t>(at - in) - continuations;
+    return at;
 }
 
 #else
@@ -237,8 +278,17 @@ void Measure(const unsigned char* in, const unsigned char* end, std::size_t& cod
              unsigned& highest) {
     std::size_t continuations = 0;
     highest = 0;
-    MeasureScalar(in, end, continuations, highest);
+    MeasureScalar<false>(in, end, continuations, highest);
     codePoints = static_cast<std::size_t>(end - in) - continuations;
+}
+
+const unsigned char* MeasureLine(const unsigned char* in, const unsigned char* end,
+                                 std::size_t& codePoints, unsigned& highest) {
+    std::size_t continuations = 0;
+    highest = 0;
+    const unsigned char* const at = MeasureScalar<true>(in, end, continuations, highest);
+    codePoints = static_cast<std::size_t>(at - in) - continuations;
+    return at;
 }
 
 #endif

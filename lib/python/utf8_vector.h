@@ -36,5 +36,9 @@ std::size_t DecodeUtf8(const unsigned char*& in, const unsigned char* end, std::
 // and its highest byte.
 void Measure(const unsigned char* in, const unsigned char* end, std::size_t& codePoints,
              unsigned& highest);
+// The same up to the first line feed before end, in one pass with looking for it; returns where
+// it stands (end where there is none).
+const unsigned char* MeasureLine(const unsigned char* in, const unsigned char* end,
+                                 std::size_t& codePoints, unsigned& highest);
 
 } // namespace morvane::python::vector

@@ -197,5 +197,35 @@ TEST(Utf8Vector, MeasuresCharactersAndTheHighestByte) {
     }
 }
 
+// The same up to the first line feed, wherever it stands in a block or past the last whole one.
+TEST(Utf8Vector, MeasuresALineUpToItsLineFeed) {
+    std::mt19937 random(13);
+    for (std::size_t size = 0; size < 100; ++size) {
+        for (std::size_t feedAt = 0; feedAt <= size; ++feedAt) {
+            std::string text;
+            for (std::size_t i = 0; i < size; ++i)
+                text += i == feedAt ? '\n' : static_cast<char>(0x80 + random() % 128);
+            if (feedAt < size && random() % 2 == 0)
+                text[random() % (size - feedAt) + feedAt] = '\n'; // a second one after it
+            auto bytes = std::make_unique<unsigned char[]>(size + 1);
+            std::copy(text.begin(), text.end(), bytes.get());
+            std::size_t codePoints = 0;
+            unsigned highest = 0;
+            const unsigned char* feed =
+                MeasureLine(bytes.get(), bytes.get() + size, codePoints, highest);
+            ASSERT_EQ(static_cast<std::size_t>(feed - bytes.get()), feedAt) << size;
+            std::size_t expectedPoints = 0;
+            unsigned expectedHighest = 0;
+            for (std::size_t i = 0; i < feedAt; ++i) {
+                const auto b = static_cast<unsigned char>(text[i]);
+                expectedPoints += (b & 0xC0) != 0x80;
+                expectedHighest = b > expectedHighest ? b : expectedHighest;
+            }
+            ASSERT_EQ(codePoints, expectedPoints) << size << " " << feedAt;
+            ASSERT_EQ(highest, expectedHighest) << size << " " << feedAt;
+        }
+    }
+}
+
 } // namespace
 } // namespace morvane::python::vector
