@@ -16,12 +16,6 @@ namespace morvane {
 
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool IsNumber(const std::string& text) {
     if (text.empty() || text.size() > 6)
         return false;
@@ -34,7 +28,7 @@ bool IsNumber(const std::string& text) {
 } // namespace
 
 bool FindCliEncoding(const std::string& name, CliEncoding& encoding) {
-    std::string upper = Upper(name);
+    std::string upper = UpperName(name);
     encoding.unitSize = 0;
     if (IsNumber(name)) {
         const CodePageName* page = FindCodePage(std::atoi(name.c_str()));

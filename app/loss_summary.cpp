@@ -2,9 +2,8 @@
 // Loss summaries for batch mode and the command line.
 #include "app/loss_summary.h"
 
-#include <cctype>
-
 #include "app/batch_files.h"
+#include "engine/codepage/codepage_iconv.h"
 #include "engine/loss/loss_report.h"
 
 namespace morvane {
@@ -53,9 +52,7 @@ namespace {
 
 // A Unicode encoding writes a broken sequence as U+FFFD, any other as '?'.
 bool HoldsReplacementCharacter(std::string_view encoding) {
-    std::string upper(encoding);
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = UpperName(encoding);
     return upper.starts_with("UTF") || upper == "GB18030" || upper == "65001" || upper == "54936";
 }
 

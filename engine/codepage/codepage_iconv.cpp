@@ -123,10 +123,15 @@ bool DecodeLoadedTextWithIconv(Bytes& buffer, int codePage) {
     return true;
 }
 
-bool DecoderKeepsState(std::string_view iconvName, int unitSize) {
-    std::string name(iconvName);
-    for (char& c : name)
+std::string UpperName(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+bool DecoderKeepsState(std::string_view iconvName, int unitSize) {
+    const std::string name = UpperName(iconvName);
     return unitSize > 1 || name.find("2022") != std::string::npos || name.starts_with("UTF-7") ||
            name.starts_with("UTF7") || name.starts_with("IBM93") || name.starts_with("IBM13");
 }

@@ -64,6 +64,9 @@ class IconvHandle {
     iconv_t cd_;
 };
 
+// An encoding's name in capitals (ASCII only): iconv matches names without regard to case.
+std::string UpperName(std::string_view name);
+
 // Whether iconv's decoder of the encoding keeps a state from character to character (a shift,
 // or the byte order a mark set), so that a fresh descriptor may read its bytes otherwise:
 // ISO-2022-*, UTF-7, the EBCDIC double-byte code pages, and encodings of wide code units.
