@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/platform/heap_pages.h"
+#include "line_strs.h"
 #include "morvane/morvane.h"
 #include "str_utf8.h"
 
@@ -201,17 +202,6 @@ void ConvertOneStr(PyObject* text, morvane::Converter& converter, std::string& o
     }
 }
 
-// The line feed that ends a str's output in a JoinedStrs' output, after the held ones the str
-// has itself; nullptr if there is none (no conversion adds or takes one).
-const char* LineFeedAfter(const char* from, const char* end, std::size_t held) {
-    for (;; --held) {
-        const auto* feed = static_cast<const char*>(std::memchr(from, '\n', end - from));
-        if (feed == nullptr || held == 0)
-            return feed;
-        from = feed + 1;
-    }
-}
-
 // convert(text, chinese="s2t"): a str, or a list of them converted under one release of the lock
 // into one buffer.
 py::object ConvertStr(const py::object& text, const std::optional<std::string>& chinese,
@@ -228,21 +218,9 @@ py::object ConvertStr(const py::object& text, const std::optional<std::string>& 
     MakeRoom(out, joined.text().size());
     UnlockedIfLarge(joined.text().size(), [&] { converter.Push(joined.text(), true, out); });
     py::list result(joined.size());
-    const char* at = out.data();
-    const char* const end = out.data() + out.size();
+    morvane::python::LineStrs lines(out);
     for (std::size_t i = 0; i < joined.size(); ++i) {
-        PyObject* item = nullptr;
-        morvane::python::Utf8Line line;
-        if (joined.feeds(i) == 0 && morvane::python::ScanLine(at, end, line)) {
-            item = morvane::python::NewStr(at, line);
-            at += line.bytes + 1;
-        } else {
-            const char* feed = LineFeedAfter(at, end, joined.feeds(i));
-            if (feed == nullptr)
-                throw std::logic_error("convert(): the output lost a line feed");
-            item = morvane::python::NewStr({at, static_cast<std::size_t>(feed - at)});
-            at = feed + 1;
-        }
+        PyObject* item = lines.Next(joined.feeds(i));
         if (item == nullptr)
             throw py::error_already_set();
         PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), item);

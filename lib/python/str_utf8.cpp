@@ -62,13 +62,15 @@ char* WriteWide(const Unit* in, std::size_t count, char* out, std::size_t& lineF
     return out;
 }
 
-// Decodes count code points of UTF-8 from in into out and moves in past them; false at what the
-// interpreter's decoder refuses: a sequence cut short by end, a byte out of place or never in
-// UTF-8, an overlong form, a surrogate or a code point above U+10FFFF.
+// Decodes up to count code points of UTF-8 from in into out and moves in past them; returns how
+// many, stopping at end and at what the interpreter's decoder refuses: a sequence cut short by
+// end, a byte out of place or never in UTF-8, an overlong form, a surrogate or a code point above
+// U+10FFFF (or above U+FFFF, for two-byte units).
 template <class Unit>
-bool DecodeScalar(const unsigned char*& in, const unsigned char* end, Unit* out,
-                  std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
+std::size_t DecodeScalar(const unsigned char*& in, const unsigned char* end, Unit* out,
+                         std::size_t count) {
+    std::size_t i = 0;
+    for (; i < count && in < end; ++i) {
         const unsigned lead = in[0];
         if (lead < 0x80) {
             out[i] = static_cast<Unit>(lead);
@@ -80,7 +82,7 @@ bool DecodeScalar(const unsigned char*& in, const unsigned char* end, Unit* out,
         if (lead - 0xE1u < 0x0Fu && lead != 0xED && end - in >= 3) {
             const unsigned second = in[1] ^ 0x80u, third = in[2] ^ 0x80u;
             if ((second | third) >= 0x40)
-                return false;
+                break;
             out[i] = static_cast<Unit>((lead & 0x0F) << 12 | second << 6 | third);
             in += 3;
             continue;
@@ -89,42 +91,46 @@ bool DecodeScalar(const unsigned char*& in, const unsigned char* end, Unit* out,
         std::size_t length = 0;
         std::uint32_t least = 0;
         if (lead < 0xC2 || lead >= 0xF5) // a continuation byte, or never a first byte
-            return false;
+            break;
         if (lead < 0xE0)
             length = 2, least = 0x80;
         else if (lead < 0xF0)
             length = 3, least = 0x800;
-        else
+        else if (sizeof(Unit) > 2)
             length = 4, least = 0x10000;
+        else
+            break;
         if (static_cast<std::size_t>(end - in) < length)
-            return false;
+            break;
         std::uint32_t cp = lead & (0x7F >> length);
+        unsigned wrong = 0;
         for (std::size_t k = 1; k < length; ++k) {
             // b ^ 0x80 is below 0x40 exactly when b is a continuation byte, and is then its bits.
             const unsigned bits = in[k] ^ 0x80u;
-            if (bits >= 0x40)
-                return false;
-            cp = cp << 6 | bits;
+            wrong |= bits;
+            cp = cp << 6 | (bits & 0x3F);
         }
-        if (cp < least || cp - 0xD800u < 0x800u || cp > 0x10FFFF)
-            return false;
+        if (wrong >= 0x40 || cp < least || cp - 0xD800u < 0x800u || cp > 0x10FFFF)
+            break;
         out[i] = static_cast<Unit>(cp);
         in += length;
     }
-    return true;
+    return i;
 }
+
+// Code points DecodeScalar takes at a time between the vector code's runs.
+constexpr std::size_t kAtOnce = 8;
 
 // Decodes the count code points of the UTF-8 from in to end into out; false where the text is
 // not valid UTF-8. Units of two and four bytes take what they can from the vector code, a few at a
 // time in between from DecodeScalar.
 template <class Unit>
 bool Decode(const unsigned char* in, const unsigned char* end, Unit* out, std::size_t count) {
-    constexpr std::size_t kAtOnce = 8;
     for (std::size_t i = 0; i < count;) {
         if constexpr (sizeof(Unit) > 1)
             i += vector::DecodeUtf8(in, end, out + i, count - i);
         const std::size_t some = std::min(count - i, kAtOnce);
-        if (!DecodeScalar(in, end, out + i, some))
+        if (DecodeScalar(in, end, out + i, some) != some)
             return false;
         i += some;
     }
@@ -132,6 +138,20 @@ bool Decode(const unsigned char* in, const unsigned char* end, Unit* out, std::s
 }
 
 } // namespace
+
+std::size_t DecodeBmp(const unsigned char*& in, const unsigned char* end, std::uint16_t* out,
+                      std::size_t room) {
+    std::size_t done = 0;
+    while (in < end && done < room) {
+        done += vector::DecodeUtf8(in, end, out + done, room - done);
+        const std::size_t some = std::min(room - done, kAtOnce);
+        const std::size_t decoded = DecodeScalar(in, end, out + done, some);
+        done += decoded;
+        if (decoded < some)
+            break;
+    }
+    return done;
+}
 
 bool HeldUtf8(PyObject* text, std::string_view& utf8) {
     if (PyUnicode_IS_ASCII(text)) {
@@ -194,30 +214,12 @@ char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out,
     return end;
 }
 
-bool ScanLine(const char* from, const char* end, Utf8Line& line) {
-    const auto* const start = reinterpret_cast<const unsigned char*>(from);
-    const auto* const stop = reinterpret_cast<const unsigned char*>(end);
-    const unsigned char* const feed =
-        vector::MeasureLine(start, stop, line.codePoints, line.highest);
-    if (feed == stop)
-        return false;
-    line.bytes = static_cast<std::size_t>(feed - start);
-    return true;
-}
-
 PyObject* NewStr(std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    Utf8Line line{utf8.size(), 0, 0};
-    vector::Measure(bytes, bytes + utf8.size(), line.codePoints, line.highest);
-    return NewStr(utf8.data(), line);
-}
-
-PyObject* NewStr(const char* data, const Utf8Line& line) {
-    const std::string_view utf8(data, line.bytes);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    const auto* end = bytes + line.bytes;
-    const unsigned highest = line.highest;
-    const std::size_t count = line.codePoints;
+    const auto* end = bytes + utf8.size();
+    std::size_t count = 0;
+    unsigned highest = 0;
+    vector::Measure(bytes, end, count, highest);
     // The highest first byte tells the width the str needs (C2 and C3 start U+0080 to U+00FF,
     // F0 and above the other planes).
     if (highest >= 0xF5 || (highest >= 0x80 && highest < 0xC2)) // never the first of a sequence

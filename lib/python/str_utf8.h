@@ -8,6 +8,7 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace morvane::python {
@@ -49,18 +50,11 @@ char* WriteUtf8(PyObject* text, std::size_t from, std::size_t to, char* out,
 // error (nullptr, the error set), as does running out of memory.
 PyObject* NewStr(std::string_view utf8);
 
-// What NewStr needs to know of UTF-8 text before it makes its str.
-struct Utf8Line {
-    std::size_t bytes;
-    std::size_t codePoints;
-    unsigned highest; // the highest byte
-};
-
-// Reads the UTF-8 from from up to the first line feed before end, into line; false if there is
-// none. One pass for what finding the line feed and making the str would each read.
-bool ScanLine(const char* from, const char* end, Utf8Line& line);
-
-// NewStr of the line ScanLine read at data.
-PyObject* NewStr(const char* data, const Utf8Line& line);
+// Decodes the UTF-8 from in while it holds characters of U+0000 to U+FFFF, into at most room
+// units at out; moves in past what it read and returns how many units it wrote. It stops at end,
+// where the room is full, and before a character beyond U+FFFF or anything the interpreter's
+// decoder refuses (see NewStr).
+std::size_t DecodeBmp(const unsigned char*& in, const unsigned char* end, std::uint16_t* out,
+                      std::size_t room);
 
 } // namespace morvane::python

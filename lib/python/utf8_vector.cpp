@@ -13,15 +13,19 @@ namespace morvane::python::vector {
 
 namespace {
 
-// Measure from at on (up to a line feed, for MeasureLine): continuation bytes counted into
-// continuations, highest raised; returns where it stopped.
-template <bool kToLineFeed>
-const unsigned char* MeasureScalar(const unsigned char* at, const unsigned char* end,
-                                   std::size_t& continuations, unsigned& highest) {
-    for (; at < end && !(kToLineFeed && *at == '\n'); ++at) {
+// Measure from at on: continuation bytes counted into continuations, highest raised.
+void MeasureScalar(const unsigned char* at, const unsigned char* end, std::size_t& continuations,
+                   unsigned& highest) {
+    for (; at < end; ++at) {
         continuations += (*at & 0xC0) == 0x80;
         highest = *at > highest ? *at : highest;
     }
+}
+
+const std::uint16_t* FindLineFeedScalar(const std::uint16_t* at, const std::uint16_t* end,
+                                        unsigned& ored) {
+    for (; at < end && *at != '\n'; ++at)
+        ored |= *at;
     return at;
 }
 
@@ -119,27 +123,75 @@ void Store(std::uint32_t* out, __m128i units) {
                      _mm_unpackhi_epi16(units, _mm_setzero_si128()));
 }
 
+// Sixteen bytes of three-byte sequences with one ASCII byte among them, where the k-th of six
+// characters would start (a line feed between lines of Chinese): what goes where.
+struct OneAscii {
+    alignas(16) signed char lastTwo[16];    // each unit's second and third byte (the ASCII byte)
+    alignas(16) signed char lead[16];       // each unit's first byte (none for the ASCII one)
+    alignas(16) std::uint16_t asciiBits[8]; // the ASCII byte's bit 6, which lastTwo's mask drops
+    unsigned leads, continuations;          // which bytes are which
+    unsigned units;                         // the three-byte units' lanes in a movemask
+};
+
+constexpr OneAscii MakeOneAscii(int k) {
+    OneAscii table{};
+    for (int i = 0; i < 16; ++i)
+        table.lastTwo[i] = table.lead[i] = -1;
+    for (int unit = 0; unit < 6; ++unit) {
+        if (unit == k) {
+            table.lastTwo[2 * unit] = static_cast<signed char>(3 * k);
+            table.asciiBits[unit] = 0x40;
+            continue;
+        }
+        const int first = unit < k ? 3 * unit : 3 * unit - 2;
+        table.lead[2 * unit] = static_cast<signed char>(first);
+        table.lastTwo[2 * unit] = static_cast<signed char>(first + 2);
+        table.lastTwo[2 * unit + 1] = static_cast<signed char>(first + 1);
+        table.leads |= 1u << first;
+        table.continuations |= 3u << (first + 1);
+        table.units |= 3u << (2 * unit);
+    }
+    return table;
+}
+
+constexpr OneAscii kOneAscii[6] = {MakeOneAscii(0), MakeOneAscii(1), MakeOneAscii(2),
+                                   MakeOneAscii(3), MakeOneAscii(4), MakeOneAscii(5)};
+
+template <class Lane> __m128i Table(const Lane (&lanes)[16 / sizeof(Lane)]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+
+// 1110aaaa 10bbbbbb 10cccccc to aaaabbbbbbcccccc, from each unit's first byte in its low byte
+// (lead) and its second and third bytes as a little-endian pair (lastTwo).
+__m128i ThreeByteUnits(__m128i lead, __m128i lastTwo) {
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lead, 12),
+                                     _mm_and_si128(_mm_srli_epi16(lastTwo, 2), Units(0x0FC0))),
+                        _mm_and_si128(lastTwo, Units(0x3F)));
+}
+
 template <class Unit>
 __attribute__((target("ssse3"))) std::size_t
 DecodeSsse3(const unsigned char*& in, const unsigned char* end, Unit* out, std::size_t room) {
     // Five three-byte sequences fill fifteen of sixteen bytes: where each byte of a sequence
-    // goes in its unit, 1110aaaa 10bbbbbb 10cccccc to aaaabbbbbbcccccc.
+    // goes in its unit.
     constexpr unsigned kLeads = 0b001001001001001, kContinuations = 0b110110110110110;
     const __m128i lastTwo = _mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1);
     const __m128i leadOnly =
         _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
     const unsigned char* at = in;
     std::size_t done = 0;
+    // ASCII first: eight bytes widened, kept up to the first other.
+    const auto asciiRun = [&](__m128i bytes, unsigned high) __attribute__((always_inline)) {
+        Store(out + done, _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+        const unsigned run = (high & 0xFF) == 0 ? 8 : __builtin_ctz(high);
+        at += run;
+        done += run;
+    };
     while (end - at >= 16 && room - done >= 8) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        // Where the whole block is as expected, it moves on by a constant: the next load then
-        // need not wait for this one's bytes to be counted.
-        if ((high & 1) == 0) { // ASCII first: eight bytes widened, kept up to the first other
-            Store(out + done, _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
-            const unsigned ascii = (high & 0xFF) == 0 ? 8 : __builtin_ctz(high);
-            at += ascii;
-            done += ascii;
+        if ((high & 3) == 0) { // a run of ASCII
+            asciiRun(bytes, high);
             continue;
         }
         const auto leads = static_cast<unsigned>(
@@ -147,17 +199,36 @@ DecodeSsse3(const unsigned char*& in, const unsigned char* end, Unit* out, std::
         const auto continuations = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, Bytes(0xC0)), Bytes(0x80))));
         const unsigned wrong = ((leads ^ kLeads) | (continuations ^ kContinuations)) & 0x7FFF;
-        const __m128i low = _mm_shuffle_epi8(bytes, lastTwo); // 10bbbbbb 10cccccc in each unit
         const __m128i units =
-            _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_shuffle_epi8(bytes, leadOnly), 12),
-                                      _mm_and_si128(_mm_srli_epi16(low, 2), Units(0x0FC0))),
-                         _mm_and_si128(low, Units(0x3F)));
+            ThreeByteUnits(_mm_shuffle_epi8(bytes, leadOnly), _mm_shuffle_epi8(bytes, lastTwo));
         // Overlong forms and surrogates are left to the caller, which refuses them.
         const auto refused = static_cast<unsigned>(_mm_movemask_epi8(NotThreeBytes(units))) & 0x3FF;
         Store(out + done, units);
+        // Where the whole block is as expected, it moves on by a constant: the next load then
+        // need not wait for this one's bytes to be counted.
         if ((wrong | refused) == 0) {
             at += 15;
             done += 5;
+            continue;
+        }
+        // One ASCII byte (a line feed between lines, a space) where a character starts.
+        const unsigned ascii = high ^ 0xFFFF;
+        if (ascii != 0 && (ascii & (ascii - 1)) == 0 && __builtin_ctz(ascii) % 3 == 0) {
+            const OneAscii& table = kOneAscii[__builtin_ctz(ascii) / 3];
+            const __m128i pairs = _mm_shuffle_epi8(bytes, Table(table.lastTwo));
+            const __m128i six =
+                _mm_or_si128(ThreeByteUnits(_mm_shuffle_epi8(bytes, Table(table.lead)), pairs),
+                             _mm_and_si128(pairs, Table(table.asciiBits)));
+            if (leads == table.leads && continuations == table.continuations &&
+                (static_cast<unsigned>(_mm_movemask_epi8(NotThreeBytes(six))) & table.units) == 0) {
+                Store(out + done, six);
+                at += 16;
+                done += 6;
+                continue;
+            }
+        }
+        if ((high & 1) == 0) {
+            asciiRun(bytes, high);
             continue;
         }
         // The sequences from the start made of a lead and two continuation bytes, and right.
@@ -226,34 +297,33 @@ void Measure(const unsigned char* in, const unsigned char* end, std::size_t& cod
         Accumulate(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), counted, top);
     std::size_t continuations = 0;
     Gather(counted, top, continuations, highest);
-    MeasureScalar<false>(at, end, continuations, highest);
+    MeasureScalar(at, end, continuations, highest);
     codePoints = static_cast<std::size_t>(end - in) - continuations;
 }
 
-const unsigned char* MeasureLine(const unsigned char* in, const unsigned char* end,
-                                 std::size_t& codePoints, unsigned& highest) {
-    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m128i top = _mm_setzero_si128(), counted = _mm_setzero_si128();
-    const unsigned char* at = in;
-    for (; end - at >= 16; at += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const int feeds = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Bytes('\n')));
-        if (feeds == 0) {
-            Accumulate(bytes, counted, top);
-            continue;
+const std::uint16_t* FindLineFeed(const std::uint16_t* in, const std::uint16_t* end,
+                                  unsigned& ored) {
+    __m128i bits = _mm_setzero_si128();
+    for (; end - in >= 8; in += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const auto feeds =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, Units('\n'))));
+        if (feeds != 0) {
+            // Two mask bits a unit; the units from the line feed on are another line's.
+            const unsigned before = static_cast<unsigned>(__builtin_ctz(feeds)) / 2;
+            const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+            bits = _mm_or_si128(
+                bits, _mm_and_si128(units, _mm_cmplt_epi16(lane, Units(static_cast<int>(before)))));
+            in += before; // at the line feed, where the plain code below stops at once
+            break;
         }
-        // The bytes from the line feed on are another line's: zeros.
-        const int lanes = __builtin_ctz(static_cast<unsigned>(feeds));
-        bytes = _mm_and_si128(bytes, _mm_cmplt_epi8(lane, Bytes(lanes)));
-        Accumulate(bytes, counted, top);
-        at += lanes;
-        break;
+        bits = _mm_or_si128(bits, units);
     }
-    std::size_t continuations = 0;
-    Gather(counted, top, continuations, highest);
-    at = MeasureScalar<true>(at, end, continuations, highest);
-    codePoints = static_cast<std::size_t>(at - in) - continuations;
-    return at;
+    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 8));
+    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 4));
+    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 2));
+    ored |= static_cast<unsigned>(_mm_cvtsi128_si32(bits)) & 0xFFFF;
+    return FindLineFeedScalar(in, end, ored);
 }
 
 #else
@@ -278,17 +348,13 @@ void Measure(const unsigned char* in, const unsigned char* end, std::size_t& cod
              unsigned& highest) {
     std::size_t continuations = 0;
     highest = 0;
-    MeasureScalar<false>(in, end, continuations, highest);
+    MeasureScalar(in, end, continuations, highest);
     codePoints = static_cast<std::size_t>(end - in) - continuations;
 }
 
-const unsigned char* MeasureLine(const unsigned char* in, const unsigned char* end,
-                                 std::size_t& codePoints, unsigned& highest) {
-    std::size_t continuations = 0;
-    highest = 0;
-    const unsigned char* const at = MeasureScalar<true>(in, end, continuations, highest);
-    codePoints = static_cast<std::size_t>(at - in) - continuations;
-    return at;
+const std::uint16_t* FindLineFeed(const std::uint16_t* in, const std::uint16_t* end,
+                                  unsigned& ored) {
+    return FindLineFeedScalar(in, end, ored);
 }
 
 #endif

@@ -24,9 +24,10 @@ std::size_t WriteUtf8(const std::uint32_t* in, std::size_t count, char*& out,
                       std::size_t& lineFeeds);
 
 // Decodes the UTF-8 from in into units at out while it is ASCII or three-byte sequences of
-// U+0800 to U+FFFF (no surrogate), stopping at anything else, where fewer than 16 bytes are left
-// before end or fewer than 8 units of room at out. Moves in past what it read and returns how
-// many units it wrote (it may write up to 8 units beyond those, as long as there is room).
+// U+0800 to U+FFFF (no surrogate), sixteen bytes with one ASCII byte among such sequences at a
+// time too, stopping at anything else, where fewer than 16 bytes are left before end or fewer
+// than 8 units of room at out. Moves in past what it read and returns how many units it wrote (it
+// may write up to 8 units beyond those, as long as there is room).
 std::size_t DecodeUtf8(const unsigned char*& in, const unsigned char* end, std::uint16_t* out,
                        std::size_t room);
 std::size_t DecodeUtf8(const unsigned char*& in, const unsigned char* end, std::uint32_t* out,
@@ -36,9 +37,11 @@ std::size_t DecodeUtf8(const unsigned char*& in, const unsigned char* end, std::
 // and its highest byte.
 void Measure(const unsigned char* in, const unsigned char* end, std::size_t& codePoints,
              unsigned& highest);
-// The same up to the first line feed before end, in one pass with looking for it; returns where
-// it stands (end where there is none).
-const unsigned char* MeasureLine(const unsigned char* in, const unsigned char* end,
-                                 std::size_t& codePoints, unsigned& highest);
+
+// The first line feed among the units from in to end (end where there is none), with the bits of
+// the units before it or-ed into ored: where ored is below 0x80 they are all ASCII, below 0x100
+// all Latin-1.
+const std::uint16_t* FindLineFeed(const std::uint16_t* in, const std::uint16_t* end,
+                                  unsigned& ored);
 
 } // namespace morvane::python::vector

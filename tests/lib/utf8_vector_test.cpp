@@ -123,11 +123,23 @@ template <class Unit> Decoded DecodeAlone(const std::string& text, std::size_t r
             static_cast<std::size_t>(in - bytes.get())};
 }
 
+std::string Repeat(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 TEST(Utf8Vector, DecodesAPrefixExactlyAndStopsBeforeWhatThePlainCodeMustJudge) {
     if (!HasSsse3())
         GTEST_SKIP() << "no vector code on this processor";
-    const std::string chinese = "汉字头发，鼠标。abc\ndef中文";
-    std::u32string chineseUnits = U"汉字头发，鼠标。abc\ndef中文";
+    // Runs of ASCII, and single ASCII bytes between Chinese characters at every place of a
+    // sixteen-byte block (a line feed between short lines).
+    const std::u32string chineseUnits = U"汉字头发，鼠标。abc\ndef中文\n汉字头发，鼠 "
+                                        U"标。中文!汉字头发x鼠标\n中文汉字，头发\n鼠标。";
+    std::string chinese;
+    for (const char32_t cp : chineseUnits)
+        chinese += Utf8Of(cp);
     // What follows the good text: the decoder must stop before it, whatever it is.
     const std::string stoppers[] = {
         "\xE0\x80\x80",     // overlong
@@ -164,6 +176,36 @@ TEST(Utf8Vector, DecodesAPrefixExactlyAndStopsBeforeWhatThePlainCodeMustJudge) {
     EXPECT_GT(got.read, runs.size() - 32);
 }
 
+// Sixteen bytes of Chinese with one ASCII byte where a character starts are taken in one go, and
+// what is not a three-byte character after that byte is still left to the plain code.
+TEST(Utf8Vector, DecodesOneAsciiByteAmongChineseCharacters) {
+    if (!HasSsse3())
+        GTEST_SKIP() << "no vector code on this processor";
+    for (std::size_t before = 0; before <= 5; ++before) {
+        for (const char ascii : {'\n', ' ', 'x', '\x7F'}) {
+            const std::string head = Repeat("汉", before) + ascii;
+            const std::string text = head + Repeat("字", 8);
+            const Decoded got = DecodeAlone<std::uint16_t>(text, text.size());
+            ASSERT_GE(got.read, 16u) << before << " " << int(ascii);
+            std::u32string expected = std::u32string(before, U'汉') + char32_t(ascii);
+            expected += std::u32string((got.read - head.size()) / 3, U'字');
+            ASSERT_EQ(got.units, expected) << before << " " << int(ascii);
+            // Right after the ASCII byte: a two-byte character with a stray continuation byte
+            // (the three bytes look like one character but for its first), a four-byte one cut
+            // short, a first byte followed by one never in UTF-8, an overlong form, a surrogate.
+            for (const std::string& stopper :
+                 {std::string("\xC3\xA9\xA9"), std::string("\xF1\x80\x80"),
+                  std::string("\xE4\xFF\x80"), std::string("\xE0\x80\x80"),
+                  std::string("\xED\xA0\x80")}) {
+                const Decoded stopped =
+                    DecodeAlone<std::uint16_t>(head + stopper + Repeat("字", 8), 64);
+                ASSERT_LE(stopped.read, head.size()) << before << " " << int(ascii);
+                ASSERT_EQ(stopped.units, expected.substr(0, stopped.units.size()));
+            }
+        }
+    }
+}
+
 TEST(Utf8Vector, DecodesWithinTheRoomItIsGiven) {
     if (!HasSsse3())
         GTEST_SKIP() << "no vector code on this processor";
@@ -197,32 +239,25 @@ TEST(Utf8Vector, MeasuresCharactersAndTheHighestByte) {
     }
 }
 
-// The same up to the first line feed, wherever it stands in a block or past the last whole one.
-TEST(Utf8Vector, MeasuresALineUpToItsLineFeed) {
+// The first line feed among two-byte units, wherever it stands in a block or past the last whole
+// one, and the bits of the units before it (none after it).
+TEST(Utf8Vector, FindsALineFeedAndOrsTheUnitsBeforeIt) {
     std::mt19937 random(13);
+    const std::uint16_t kinds[] = {'a', 0xE9, 0x4E2D, 0xFFFF};
     for (std::size_t size = 0; size < 100; ++size) {
         for (std::size_t feedAt = 0; feedAt <= size; ++feedAt) {
-            std::string text;
+            auto units = std::make_unique<std::uint16_t[]>(size + 1);
             for (std::size_t i = 0; i < size; ++i)
-                text += i == feedAt ? '\n' : static_cast<char>(0x80 + random() % 128);
+                units[i] = i == feedAt ? '\n' : kinds[random() % 4];
             if (feedAt < size && random() % 2 == 0)
-                text[random() % (size - feedAt) + feedAt] = '\n'; // a second one after it
-            auto bytes = std::make_unique<unsigned char[]>(size + 1);
-            std::copy(text.begin(), text.end(), bytes.get());
-            std::size_t codePoints = 0;
-            unsigned highest = 0;
-            const unsigned char* feed =
-                MeasureLine(bytes.get(), bytes.get() + size, codePoints, highest);
-            ASSERT_EQ(static_cast<std::size_t>(feed - bytes.get()), feedAt) << size;
-            std::size_t expectedPoints = 0;
-            unsigned expectedHighest = 0;
-            for (std::size_t i = 0; i < feedAt; ++i) {
-                const auto b = static_cast<unsigned char>(text[i]);
-                expectedPoints += (b & 0xC0) != 0x80;
-                expectedHighest = b > expectedHighest ? b : expectedHighest;
-            }
-            ASSERT_EQ(codePoints, expectedPoints) << size << " " << feedAt;
-            ASSERT_EQ(highest, expectedHighest) << size << " " << feedAt;
+                units[random() % (size - feedAt) + feedAt] = '\n'; // a second one after it
+            unsigned ored = 0;
+            const std::uint16_t* feed = FindLineFeed(units.get(), units.get() + size, ored);
+            ASSERT_EQ(static_cast<std::size_t>(feed - units.get()), feedAt) << size;
+            unsigned expected = 0;
+            for (std::size_t i = 0; i < feedAt; ++i)
+                expected |= units[i];
+            ASSERT_EQ(ored, expected) << size << " " << feedAt;
         }
     }
 }
