@@ -57,11 +57,13 @@ class JoinedStrs {
         const auto count = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence));
         feeds_.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
-            // The strs lie apart in memory, rarely in a cache: asked for a few ahead, each
-            // arrives while the ones before are copied.
-            constexpr std::size_t kAhead = 4;
-            if (i + kAhead < count)
+            // The strs lie apart in memory, rarely in a cache: asked for a dozen ahead (both
+            // cache lines of a short one), each arrives while the ones before are copied.
+            constexpr std::size_t kAhead = 12;
+            if (i + kAhead < count) {
                 __builtin_prefetch(items[i + kAhead]);
+                __builtin_prefetch(reinterpret_cast<const char*>(items[i + kAhead]) + 64);
+            }
             PyObject* text = items[i];
             if (!PyUnicode_Check(text))
                 throw py::type_error("convert() takes a str or a list of str");
