@@ -107,8 +107,8 @@ void LineStrs::Decode() {
 
 PyObject* LineStrs::FromBytes(std::size_t feeds) {
     // The line starts as many bytes before the first one not decoded as its units take.
-    const auto* start = reinterpret_cast<const char*>(
-        bytes_ - Utf8Size(units_.get() + taken_, decoded_ - taken_));
+    const auto* start =
+        reinterpret_cast<const char*>(bytes_ - Utf8Size(units_.get() + taken_, decoded_ - taken_));
     const char* feed = LineFeedAfter(start, reinterpret_cast<const char*>(end_), feeds);
     if (feed == nullptr) {
         PyErr_SetString(PyExc_RuntimeError, "convert(): the output lost a line feed");

@@ -71,12 +71,27 @@ __attribute__((target("ssse3"))) bool Load(const std::uint32_t* in, __m128i& uni
     return true;
 }
 
-template <class Unit>
-__attribute__((target("ssse3"))) std::size_t WriteSsse3(const Unit* in, std::size_t count,
-                                                        char*& out, std::size_t& lineFeeds) {
+// Writes the UTF-8 of eight units of U+0800 to U+FFFF at at, 24 bytes.
+__attribute__((target("ssse3"))) void WriteThreeBytes(__m128i units, char* at) {
     // 1110aaaa 10bbbbbb 10cccccc from aaaabbbbbbcccccc: each unit's three bytes are made in the
     // low three bytes of a 32-bit lane, and these twelve bytes are then packed together.
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i first = _mm_or_si128(_mm_srli_epi16(units, 12), Units(0xE0));
+    const __m128i second =
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), Units(0x3F)), Units(0x80));
+    const __m128i third = _mm_or_si128(_mm_and_si128(units, Units(0x3F)), Units(0x80));
+    const __m128i firstTwo = _mm_or_si128(first, _mm_slli_epi16(second, 8));
+    const __m128i low = _mm_shuffle_epi8(_mm_unpacklo_epi16(firstTwo, third), pack);
+    const __m128i high = _mm_shuffle_epi8(_mm_unpackhi_epi16(firstTwo, third), pack);
+    // The low four units' twelve bytes and the first four of the high ones', then the other
+    // eight.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(low, _mm_slli_si128(high, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_srli_si128(high, 4));
+}
+
+template <class Unit>
+__attribute__((target("ssse3"))) std::size_t WriteSsse3(const Unit* in, std::size_t count,
+                                                        char*& out, std::size_t& lineFeeds) {
     std::size_t done = 0;
     char* at = out;
     for (; count - done >= kBlock; done += kBlock) {
@@ -94,19 +109,18 @@ __attribute__((target("ssse3"))) std::size_t WriteSsse3(const Unit* in, std::siz
         }
         if (_mm_movemask_epi8(NotThreeBytes(units)) != 0)
             break;
-        const __m128i first = _mm_or_si128(_mm_srli_epi16(units, 12), Units(0xE0));
-        const __m128i second =
-            _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), Units(0x3F)), Units(0x80));
-        const __m128i third = _mm_or_si128(_mm_and_si128(units, Units(0x3F)), Units(0x80));
-        const __m128i firstTwo = _mm_or_si128(first, _mm_slli_epi16(second, 8));
-        const __m128i low = _mm_shuffle_epi8(_mm_unpacklo_epi16(firstTwo, third), pack);
-        const __m128i high = _mm_shuffle_epi8(_mm_unpackhi_epi16(firstTwo, third), pack);
-        // 24 bytes: the low four units' twelve and the first four of the high ones', then the
-        // other eight.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
-                         _mm_or_si128(low, _mm_slli_si128(high, 12)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_srli_si128(high, 4));
+        WriteThreeBytes(units, at);
         at += 3 * kBlock;
+    }
+    // The last few units, where they and the ones before them in the last eight are all
+    // three-byte: those eight written, the ones written already again the same.
+    const std::size_t tail = count - done;
+    __m128i units;
+    if (tail > 0 && tail < kBlock && count >= kBlock && Load(in + count - kBlock, units) &&
+        _mm_movemask_epi8(NotThreeBytes(units)) == 0) {
+        WriteThreeBytes(units, at - 3 * (kBlock - tail));
+        at += 3 * tail;
+        done = count;
     }
     out = at;
     return done;

@@ -16,8 +16,9 @@ namespace morvane::python::vector {
 constexpr std::size_t kBlock = 8;
 
 // Writes the UTF-8 of the blocks of count units from in, while each is all ASCII or all of
-// U+0800 to U+FFFF (no surrogate); moves out past them, adds their line feeds to lineFeeds and
-// returns how many units it wrote (a multiple of kBlock).
+// U+0800 to U+FFFF (no surrogate), and of the last few units after them where those and the ones
+// before them in the last kBlock are all of U+0800 to U+FFFF; moves out past them, adds their line
+// feeds to lineFeeds and returns how many units it wrote (a multiple of kBlock, or count).
 std::size_t WriteUtf8(const std::uint16_t* in, std::size_t count, char*& out,
                       std::size_t& lineFeeds);
 std::size_t WriteUtf8(const std::uint32_t* in, std::size_t count, char*& out,

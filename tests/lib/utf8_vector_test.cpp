@@ -74,7 +74,7 @@ template <class Unit> void WritesExactlyTheBlocksItTakes() {
             char* at = out.get();
             std::size_t lineFeeds = 0;
             const std::size_t done = WriteUtf8(units.data(), units.size(), at, lineFeeds);
-            ASSERT_EQ(done % kBlock, 0u);
+            ASSERT_TRUE(done % kBlock == 0 || done == count) << done;
             ASSERT_LE(done, count);
             std::string expected;
             std::size_t expectedFeeds = 0;
@@ -84,15 +84,23 @@ template <class Unit> void WritesExactlyTheBlocksItTakes() {
             }
             ASSERT_EQ(std::string(out.get(), at), expected) << count;
             ASSERT_EQ(lineFeeds, expectedFeeds);
-            // It stopped at a block it must leave: one of mixed or other characters.
-            if (HasSsse3() && count - done >= kBlock) {
-                bool ascii = true, three = true;
-                for (std::size_t i = done; i < done + kBlock; ++i) {
-                    ascii = ascii && units[i] < 0x80;
+            // It stopped at a block it must leave: one of mixed or other characters; or short
+            // of the end where the last kBlock units are not all three-byte.
+            const auto threeBytes = [&](std::size_t from, std::size_t to) {
+                bool three = true;
+                for (std::size_t i = from; i < to; ++i)
                     three = three && units[i] >= 0x800 && units[i] <= 0xFFFF &&
                             !(units[i] >= 0xD800 && units[i] < 0xE000);
-                }
-                ASSERT_FALSE(ascii || three) << "stopped early at " << done;
+                return three;
+            };
+            if (HasSsse3() && count - done >= kBlock) {
+                bool ascii = true;
+                for (std::size_t i = done; i < done + kBlock; ++i)
+                    ascii = ascii && units[i] < 0x80;
+                ASSERT_FALSE(ascii || threeBytes(done, done + kBlock)) << "stopped at " << done;
+            }
+            if (HasSsse3() && done < count && count >= kBlock && count - done < kBlock) {
+                ASSERT_FALSE(threeBytes(count - kBlock, count)) << "left the last " << done;
             }
         }
     }
