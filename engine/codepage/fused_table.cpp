@@ -128,36 +128,45 @@ class FusedTableStage : public CarryingStage {
         const std::uint32_t* single = table_.single.data();
         const std::uint32_t* pair = table_.pair.data();
         const bool bulkAscii = table_.asciiUnchanged;
+        // Once the report keeps no more characters the destination lacks, they go the quick way
+        // with the rest and are only counted: a Simplified text to BIG5 loses a third of them.
+        LossReport* const losses = Losses();
+        const bool countOnly = losses == nullptr || !losses->Keeps(LossKind::Unencodable);
+        const std::uint32_t stop =
+            packed::kFlag | packed::kSwallow | (countOnly ? packed::kBroken : packed::kLost);
+        std::uint64_t unencodable = 0;
         while (i < end) {
             const std::uint8_t b = in[i];
             const std::uint32_t entry = single[b];
             if ((entry & packed::kFlag) != 0) { // a lead byte
-                if (PutFourPairs(in, i, end, pair, packed::kFlag | packed::kSwallow | packed::kLost,
-                                 out))
+                if (PutFourPairs(in, i, end, pair, stop, out, &unencodable))
                     continue;
                 if (i + 1 == size)
-                    return i;
+                    break;
                 const std::uint32_t both = pair[b * 256u + in[i + 1]];
                 // The common case keeps the step a constant, so the loop never waits on a load.
-                if ((both & (packed::kFlag | packed::kSwallow | packed::kLost)) == 0) {
+                if ((both & stop) == 0) {
                     out = PutPacked(out, both);
+                    unencodable += (both & packed::kUnencodable) != 0;
                     i += 2;
                     continue;
                 }
                 out = PutPacked(out, both);
                 const std::size_t used = (both & packed::kFlag) ? 1 : 2;
-                if (Losses() != nullptr)
-                    CountFusedLoss(*Losses(), table_, both, in + i, used, TextOffset() + i);
+                if (losses != nullptr)
+                    CountFusedLoss(*losses, table_, both, in + i, used, TextOffset() + i);
                 i += used;
                 continue;
             }
             if (bulkAscii && b < 0x80 && CopyAsciiWord(in, i, end, out))
                 continue;
             out = PutPacked(out, entry);
-            if ((entry & packed::kLost) != 0 && Losses() != nullptr) [[unlikely]]
-                CountFusedLoss(*Losses(), table_, entry, in + i, 1, TextOffset() + i);
+            if ((entry & packed::kLost) != 0 && losses != nullptr) [[unlikely]]
+                CountFusedLoss(*losses, table_, entry, in + i, 1, TextOffset() + i);
             ++i;
         }
+        if (losses != nullptr && unencodable != 0)
+            losses->CountMore(LossKind::Unencodable, unencodable);
         return i;
     }
 

@@ -92,9 +92,11 @@ inline bool CopyAsciiWord(const std::uint8_t* in, std::size_t& i, std::size_t en
 
 // Puts four characters in one step where the eight bytes at i, before end, are four pairs whose
 // entries (by lead * 256 + next) hold none of the stop bits: text that is mostly two-byte
-// characters then goes four at a time. False, with nothing written, where they are not.
+// characters then goes four at a time. False, with nothing written, where they are not. Where
+// unencodable is given, the entries marked packed::kUnencodable among the four are added to it.
 inline bool PutFourPairs(const std::uint8_t* in, std::size_t& i, std::size_t end,
-                         const std::uint32_t* entries, std::uint32_t stop, unsigned char*& out) {
+                         const std::uint32_t* entries, std::uint32_t stop, unsigned char*& out,
+                         std::uint64_t* unencodable = nullptr) {
     if (i + 8 > end)
         return false;
     const std::uint32_t e0 = entries[in[i] * 256u + in[i + 1]];
@@ -104,6 +106,10 @@ inline bool PutFourPairs(const std::uint8_t* in, std::size_t& i, std::size_t end
     if (((e0 | e1 | e2 | e3) & stop) != 0)
         return false;
     out = PutPacked(PutPacked(PutPacked(PutPacked(out, e0), e1), e2), e3);
+    if (unencodable != nullptr)
+        *unencodable += std::size_t{(e0 & packed::kUnencodable) != 0} +
+                        ((e1 & packed::kUnencodable) != 0) + ((e2 & packed::kUnencodable) != 0) +
+                        ((e3 & packed::kUnencodable) != 0);
     i += 8;
     return true;
 }

@@ -44,6 +44,10 @@ class LossReport {
     // Counts one loss of kind; true when it is one to keep, whose details the caller then
     // gives to Keep (finding them may cost, so only kept ones are looked into).
     bool Count(LossKind kind) { return ++counts_[Index(kind)] <= keep_; }
+    // Whether the next loss of kind would be kept; once not, a step may count its losses of that
+    // kind in bulk with CountMore instead of one by one.
+    bool Keeps(LossKind kind) const { return counts_[Index(kind)] < keep_; }
+    void CountMore(LossKind kind, std::uint64_t count) { counts_[Index(kind)] += count; }
     void Keep(const Loss& loss) { kept_.push_back(loss); }
     // Both at once, for a caller that has the details at hand.
     void Unencodable(std::uint64_t offset, char32_t codePoint);

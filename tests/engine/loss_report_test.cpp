@@ -242,6 +242,32 @@ TEST(LossReport, CountsEveryLossButKeepsTheFirstHundredOfEachKind) {
     EXPECT_EQ(report.Kept().back().offset, 99u * 3 + 2);
 }
 
+// Past the first hundred, characters the destination lacks go the quick way four at a time and
+// are counted in bulk: every one still counts, in runs of pairs of any alignment, across the
+// step's slices and wherever the text is cut.
+TEST(LossReport, CountsEveryLossPastTheKeptOnesInRunsOfPairs) {
+    std::string source;
+    std::uint64_t expected = 0;
+    for (int i = 0; i < 20000; ++i) {
+        source += Gbk("这一个中这"); // three of five that BIG5 lacks
+        expected += 3;
+        if (i % 7 == 0)
+            source += "a"; // a single byte moves the pairs after it
+    }
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{5001}, source.size() / 2}) {
+        const std::unique_ptr<Stage> stage = MakeConversion(CodePages(936, 950));
+        LossReport report;
+        stage->CountLosses(&report);
+        Bytes output;
+        stage->Push(std::string_view(source).substr(0, cut), false, output);
+        stage->Push(std::string_view(source).substr(cut), true, output);
+        EXPECT_EQ(report.CountOf(LossKind::Unencodable), expected) << cut;
+        ASSERT_EQ(report.Kept().size(), 100u);
+        // The hundredth: the first 这 of the 34th five, after five of the single bytes.
+        EXPECT_EQ(report.Kept().back().offset, 33u * 10 + 5) << cut;
+    }
+}
+
 // A UTF-16 source, with or without its mark: what its decoding and what the steps after it lose
 // stand at their places in the source as it is, the mark counted in bytes but not in columns.
 struct Utf16Case {
