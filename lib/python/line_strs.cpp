@@ -74,32 +74,26 @@ PyObject* LineStrs::Next(std::size_t feeds) {
             taken_ = static_cast<std::size_t>(feed + 1 - units_.get());
             return StrOfUnits(start, static_cast<std::size_t>(feed - start), ored);
         }
-        if (stopped_ || bytes_ == end_)
+        // A line as long as a piece is made from its bytes, so that the units stay few.
+        if (stopped_ || bytes_ == end_ || decoded_ - taken_ >= kPiece)
             return FromBytes(feeds);
         Decode();
     }
 }
 
 void LineStrs::Decode() {
-    // The units of the line begun stay, moved to the front. The piece is at least as long as
-    // they are, so that a long line is moved a few times, not once every piece.
+    // The units of the line begun (shorter than a piece) stay, moved to the front.
     const std::size_t kept = decoded_ - taken_;
-    const std::size_t piece = std::max(kPiece, kept);
+    if (units_ == nullptr)
+        units_ = std::make_unique_for_overwrite<std::uint16_t[]>(2 * kPiece);
+    std::copy_n(units_.get() + taken_, kept, units_.get());
     const unsigned char* limit =
-        static_cast<std::size_t>(end_ - bytes_) <= piece ? end_ : bytes_ + piece;
+        static_cast<std::size_t>(end_ - bytes_) <= kPiece ? end_ : bytes_ + kPiece;
     // Cut before a character, not inside one.
     for (int back = 0; back < 3 && limit < end_ && (*limit & 0xC0) == 0x80; ++back)
         --limit;
     // A byte becomes a unit at most.
     const auto room = static_cast<std::size_t>(limit - bytes_);
-    if (kept + room > capacity_) {
-        capacity_ = kept + room;
-        auto larger = std::make_unique_for_overwrite<std::uint16_t[]>(capacity_);
-        std::copy_n(units_.get() + taken_, kept, larger.get());
-        units_ = std::move(larger);
-    } else {
-        std::copy_n(units_.get() + taken_, kept, units_.get());
-    }
     decoded_ = kept + DecodeBmp(bytes_, limit, units_.get() + kept, room);
     taken_ = 0;
     stopped_ = bytes_ < limit;

@@ -2,7 +2,8 @@
 // The strs of a list's conversion, cut from its output at the line feeds that ended each str. The
 // output is decoded a piece at a time into two-byte units, many lines in one run of the vector
 // decoder, and each str is then a copy of its units: faster for short strs than measuring and
-// decoding each line on its own. A line with a character beyond U+FFFF is made from its bytes.
+// decoding each line on its own. A line with a character beyond U+FFFF, or as long as a piece, is
+// made from its bytes.
 #pragma once
 
 #include <Python.h>
@@ -31,9 +32,8 @@ class LineStrs {
 
     const unsigned char* bytes_; // the first byte not decoded
     const unsigned char* end_;
-    std::unique_ptr<std::uint16_t[]> units_;
-    std::size_t capacity_ = 0;
-    std::size_t taken_ = 0, decoded_ = 0; // units made into strs, units decoded
+    std::unique_ptr<std::uint16_t[]> units_; // two pieces' worth, made at the first
+    std::size_t taken_ = 0, decoded_ = 0;    // units made into strs, units decoded
     bool stopped_ = false; // decoding stopped at bytes_ before a character it cannot decode
 };
 
