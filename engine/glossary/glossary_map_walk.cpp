@@ -216,6 +216,12 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
     const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
     unsigned char* out = out_;
     const bool asciiUnchanged = !kTable || table_->asciiUnchanged;
+    // A character the destination lacks is Step's to count while the report keeps them; once it
+    // keeps no more, it goes on here and is counted in bulk. Stopping at each would leave the
+    // window early, and a Simplified text loses one every few hundred bytes to BIG5.
+    const bool countOnly = losses_ == nullptr || !losses_->Keeps(LossKind::Unencodable);
+    const std::uint32_t stop = packed::kFlag | (countOnly ? packed::kBroken : packed::kLost);
+    std::uint64_t unencodable = 0;
     while (i < end) {
         const std::uint8_t b = in[i];
         if (b < 0x80 && asciiUnchanged && CopyAsciiWord(in, i, end, out))
@@ -223,9 +229,10 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
         if (b < 0x80) {
             if constexpr (kTable) {
                 const std::uint32_t entry = table_->single[b];
-                if ((entry & (packed::kFlag | packed::kLost)) != 0)
+                if ((entry & stop) != 0)
                     break;
                 out = PutPacked(out, entry);
+                unencodable += (entry & packed::kUnencodable) != 0;
             } else {
                 *out++ = b;
             }
@@ -241,10 +248,10 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
         const unsigned code = b * 256u + in[i + 1];
         if constexpr (kTable) {
             const std::uint32_t entry = direct_[code];
-            // A lost character is Step's to count.
-            if ((entry & (packed::kFlag | packed::kLost)) != 0)
+            if ((entry & stop) != 0)
                 break;
             out = PutPacked(out, entry);
+            unencodable += (entry & packed::kUnencodable) != 0;
         } else {
             const GbkCode mapped = map_[code];
             out[0] = static_cast<unsigned char>(mapped >> 8);
@@ -254,6 +261,8 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
         i += 2;
     }
     out_ = out;
+    if (losses_ != nullptr && unencodable != 0)
+        losses_->CountMore(LossKind::Unencodable, unencodable);
     return i;
 }
 

@@ -359,6 +359,28 @@ TEST(LossReport, GlossaryWalkOnTwoThreadsCountsAsOnOne) {
     EXPECT_EQ(Losses(c, cuts), whole);
 }
 
+// The same for characters the mapping between keys loses, which go on with the rest once the
+// first hundred are kept and are counted in bulk.
+TEST(LossReport, GlossaryWalkCountsWhatTheMappingLosesPastTheKeptOnes) {
+    const std::string line = Gbk("一ǐ二ā三 ab\n"); // no key; ǐ and ā lost
+    LossCase c{"mapped", WithGlossary(ConversionKind::GbToBig5), "GBK", {}, {}};
+    for (int i = 0; i < 40000; ++i)
+        c.source += line;
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 4093; cut < c.source.size(); cut += 4093)
+        cuts.push_back(cut);
+    std::uint64_t unencodable = 0, invalid = 0;
+    const std::vector<std::string> whole = Losses(c, {}, &unencodable, &invalid);
+    EXPECT_EQ(unencodable, 80000u);
+    EXPECT_EQ(invalid, 0u);
+    ASSERT_EQ(whole.size(), 100u);
+    EXPECT_EQ(whole.front(), "unencodable 2 1:2 U+01D0");
+    EXPECT_EQ(whole.back(), "unencodable " + std::to_string(49 * line.size() + 6) + " 50:4 U+0101");
+    std::uint64_t cutUnencodable = 0;
+    EXPECT_EQ(Losses(c, cuts, &cutUnencodable), whole);
+    EXPECT_EQ(cutUnencodable, 80000u);
+}
+
 TEST(LossReport, NothingCountedWhenNothingIsLostOrNoReportIsGiven) {
     const std::string source = Gbk("一二三 abc\n这个");
     for (const Conversion& c : {CodePages(936, 65001), Chinese(ConversionKind::GbToBig5),
