@@ -36,7 +36,7 @@ void LossReport::Merge(const LossReport& other) {
     for (const Loss& loss : kept_)
         ++kept[Index(loss.kind)];
     for (const Loss& loss : other.kept_) {
-        if (kept[Index(loss.kind)] < keep_) {
+        if (kept[Index(loss.kind)] < keep_[Index(loss.kind)]) {
             kept_.push_back(loss);
             ++kept[Index(loss.kind)];
         }
@@ -50,7 +50,9 @@ void LossReport::MergeByOffset(const LossReport& other) {
     std::stable_sort(kept_.begin(), kept_.end(),
                      [](const Loss& a, const Loss& b) { return a.offset < b.offset; });
     std::array<std::size_t, 2> kept{};
-    std::erase_if(kept_, [&](const Loss& loss) { return ++kept[Index(loss.kind)] > keep_; });
+    std::erase_if(kept_, [&](const Loss& loss) {
+        return ++kept[Index(loss.kind)] > keep_[Index(loss.kind)];
+    });
     counts_[0] += other.counts_[0];
     counts_[1] += other.counts_[1];
 }

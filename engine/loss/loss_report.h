@@ -3,6 +3,7 @@
 // and the first of them with where they stand in the source.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -39,15 +40,18 @@ struct Loss {
 class LossReport {
   public:
     static constexpr std::size_t kKeptByDefault = 100;
-    explicit LossReport(std::size_t keep = kKeptByDefault) : keep_(keep) {}
+    explicit LossReport(std::size_t keep = kKeptByDefault) : keep_{keep, keep} {}
 
     // Counts one loss of kind; true when it is one to keep, whose details the caller then
     // gives to Keep (finding them may cost, so only kept ones are looked into).
-    bool Count(LossKind kind) { return ++counts_[Index(kind)] <= keep_; }
+    bool Count(LossKind kind) { return ++counts_[Index(kind)] <= keep_[Index(kind)]; }
     // Whether the next loss of kind would be kept; once not, a step may count its losses of that
     // kind in bulk with CountMore instead of one by one.
-    bool Keeps(LossKind kind) const { return counts_[Index(kind)] < keep_; }
+    bool Keeps(LossKind kind) const { return counts_[Index(kind)] < keep_[Index(kind)]; }
     void CountMore(LossKind kind, std::uint64_t count) { counts_[Index(kind)] += count; }
+    // From now on keeps no loss of kind, only counts them: for the report of a later part of a
+    // source whose earlier losses of that kind already fill the kept ones.
+    void KeepNoMore(LossKind kind) { keep_[Index(kind)] = 0; }
     void Keep(const Loss& loss) { kept_.push_back(loss); }
     // Both at once, for a caller that has the details at hand.
     void Unencodable(std::uint64_t offset, char32_t codePoint);
@@ -56,7 +60,7 @@ class LossReport {
     std::uint64_t CountOf(LossKind kind) const { return counts_[Index(kind)]; }
     std::uint64_t Total() const { return counts_[0] + counts_[1]; }
     // How many losses of each kind are kept.
-    std::size_t KeepLimit() const { return keep_; }
+    std::size_t KeepLimit() const { return std::max(keep_[0], keep_[1]); }
     bool Empty() const { return Total() == 0; }
     // The kept losses, in the source's order once ResolveLossPositions has run.
     const std::vector<Loss>& Kept() const { return kept_; }
@@ -70,7 +74,7 @@ class LossReport {
 
   private:
     static std::size_t Index(LossKind kind) { return kind == LossKind::Invalid ? 1 : 0; }
-    std::size_t keep_;
+    std::array<std::size_t, 2> keep_; // by kind
     std::array<std::uint64_t, 2> counts_{};
     std::vector<Loss> kept_;
 };

@@ -156,6 +156,14 @@ class TwoThreadStage : public Stage {
                 losses->Clear();
             }
         }
+        // Where the report keeps no more of a kind, neither need the copies: the steps then only
+        // count those, which is quicker than keeping a hundred again in every input.
+        for (const LossKind kind : {LossKind::Unencodable, LossKind::Invalid}) {
+            if (!report_->Keeps(kind)) {
+                stepLosses_->KeepNoMore(kind);
+                spareLosses_->KeepNoMore(kind);
+            }
+        }
     }
 
     std::unique_ptr<Stage> step_;
