@@ -11,9 +11,8 @@
 
 namespace morvane {
 
-void AdviseLargePages(void* data, std::size_t size) {
+void AdviseWholeLargePages(void* data, std::size_t size) {
 #if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLargePage = 2 << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
     const std::uintptr_t end = (start + size) & ~(kLargePage - 1);

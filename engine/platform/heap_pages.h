@@ -15,10 +15,19 @@ namespace morvane {
 // or the allocator in use does not allow it.
 void BackHeapWithLargePages();
 
+// The size of a large page where the system offers them (Linux on x86-64).
+constexpr std::size_t kLargePage = 2 << 20;
+
+// AdviseLargePages for a buffer that holds a whole large page.
+void AdviseWholeLargePages(void* data, std::size_t size);
+
 // Asks for large pages under the whole large pages of one buffer not yet written (a buffer of
 // tens of megabytes that the allocator mapped on its own): its first writes then fault once
 // for each 2 MiB instead of for each 4 KiB. Does nothing for a smaller buffer or where the
-// system does not offer it.
-void AdviseLargePages(void* data, std::size_t size);
+// system does not offer it. Inline: callers making many small strings ask for each.
+inline void AdviseLargePages(void* data, std::size_t size) {
+    if (size >= kLargePage)
+        AdviseWholeLargePages(data, size);
+}
 
 } // namespace morvane
