@@ -340,45 +340,42 @@ INSTANTIATE_TEST_SUITE_P(Sources, Utf16Positions, testing::ValuesIn(kUtf16Cases)
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A text long enough for the glossary walk to take pieces on two threads counts as it does
-// given in pieces too short to share: every loss, and the first hundred by offset.
+// given in pieces too short to share (cut inside characters too): every loss, and the first
+// hundred by offset. The losses come from replacements, or from the mapping between keys, which
+// counts them in bulk once the first hundred are kept.
 TEST(LossReport, GlossaryWalkOnTwoThreadsCountsAsOnOne) {
-    const std::string line = Gbk("软件书一二 ab\n"); // 这 and ā lost
-    LossCase c{"long", WithGlossary(ConversionKind::GbToBig5), "GBK", {}, {}};
-    for (int i = 0; i < 40000; ++i)
-        c.source += line;
-    std::vector<std::size_t> cuts;
-    for (std::size_t cut = 4096; cut < c.source.size(); cut += 4096)
-        cuts.push_back(cut);
-    std::uint64_t unencodable = 0, invalid = 0;
-    const std::vector<std::string> whole = Losses(c, {}, &unencodable, &invalid);
-    EXPECT_EQ(unencodable, 80000u);
-    EXPECT_EQ(invalid, 0u);
-    ASSERT_EQ(whole.size(), 100u);
-    EXPECT_EQ(whole.front(), "unencodable 0 1:1 U+8FD9");
-    EXPECT_EQ(whole.back(), "unencodable " + std::to_string(49 * line.size() + 4) + " 50:3 U+0101");
-    EXPECT_EQ(Losses(c, cuts), whole);
-}
-
-// The same for characters the mapping between keys loses, which go on with the rest once the
-// first hundred are kept and are counted in bulk.
-TEST(LossReport, GlossaryWalkCountsWhatTheMappingLosesPastTheKeptOnes) {
-    const std::string line = Gbk("一ǐ二ā三 ab\n"); // no key; ǐ and ā lost
-    LossCase c{"mapped", WithGlossary(ConversionKind::GbToBig5), "GBK", {}, {}};
-    for (int i = 0; i < 40000; ++i)
-        c.source += line;
-    std::vector<std::size_t> cuts;
-    for (std::size_t cut = 4093; cut < c.source.size(); cut += 4093)
-        cuts.push_back(cut);
-    std::uint64_t unencodable = 0, invalid = 0;
-    const std::vector<std::string> whole = Losses(c, {}, &unencodable, &invalid);
-    EXPECT_EQ(unencodable, 80000u);
-    EXPECT_EQ(invalid, 0u);
-    ASSERT_EQ(whole.size(), 100u);
-    EXPECT_EQ(whole.front(), "unencodable 2 1:2 U+01D0");
-    EXPECT_EQ(whole.back(), "unencodable " + std::to_string(49 * line.size() + 6) + " 50:4 U+0101");
-    std::uint64_t cutUnencodable = 0;
-    EXPECT_EQ(Losses(c, cuts, &cutUnencodable), whole);
-    EXPECT_EQ(cutUnencodable, 80000u);
+    struct Lines {
+        const char* text;
+        const char* first;      // the first loss kept
+        std::size_t lastInLine; // the hundredth's offset in its line (the fiftieth)
+        const char* lastPlace;
+    };
+    const Lines cases[] = {
+        {"软件书一二 ab\n", "unencodable 0 1:1 U+8FD9", 4, "50:3"}, // 这 and ā, replaced in
+        {"一ǐ二ā三 ab\n", "unencodable 2 1:2 U+01D0", 6, "50:4"},   // ǐ and ā, mapped
+    };
+    for (const Lines& lines : cases) {
+        SCOPED_TRACE(lines.text);
+        const std::string line = Gbk(lines.text);
+        LossCase c{"long", WithGlossary(ConversionKind::GbToBig5), "GBK", {}, {}};
+        for (int i = 0; i < 40000; ++i)
+            c.source += line;
+        std::vector<std::size_t> cuts;
+        for (std::size_t cut = 4093; cut < c.source.size(); cut += 4093)
+            cuts.push_back(cut);
+        std::uint64_t unencodable = 0, invalid = 0;
+        const std::vector<std::string> whole = Losses(c, {}, &unencodable, &invalid);
+        EXPECT_EQ(unencodable, 80000u);
+        EXPECT_EQ(invalid, 0u);
+        ASSERT_EQ(whole.size(), 100u);
+        EXPECT_EQ(whole.front(), lines.first);
+        EXPECT_EQ(whole.back(), "unencodable " +
+                                    std::to_string(49 * line.size() + lines.lastInLine) + " " +
+                                    lines.lastPlace + " U+0101");
+        std::uint64_t cutUnencodable = 0;
+        EXPECT_EQ(Losses(c, cuts, &cutUnencodable), whole);
+        EXPECT_EQ(cutUnencodable, 80000u);
+    }
 }
 
 TEST(LossReport, NothingCountedWhenNothingIsLostOrNoReportIsGiven) {
