@@ -59,7 +59,7 @@ class LossReport {
 
     std::uint64_t CountOf(LossKind kind) const { return counts_[Index(kind)]; }
     std::uint64_t Total() const { return counts_[0] + counts_[1]; }
-    // How many losses of each kind are kept.
+    // How many losses of each kind are kept (of the kind that keeps more, after KeepNoMore).
     std::size_t KeepLimit() const { return std::max(keep_[0], keep_[1]); }
     bool Empty() const { return Total() == 0; }
     // The kept losses, in the source's order once ResolveLossPositions has run.
