@@ -131,9 +131,7 @@ class FusedTableStage : public CarryingStage {
         // Once the report keeps no more characters the destination lacks, they go the quick way
         // with the rest and are only counted: a Simplified text to BIG5 loses a third of them.
         LossReport* const losses = Losses();
-        const bool countOnly = losses == nullptr || !losses->Keeps(LossKind::Unencodable);
-        const std::uint32_t stop =
-            packed::kFlag | packed::kSwallow | (countOnly ? packed::kBroken : packed::kLost);
+        const std::uint32_t stop = packed::kFlag | packed::kSwallow | QuickPathLossStop(losses);
         std::uint64_t unencodable = 0;
         while (i < end) {
             const std::uint8_t b = in[i];
@@ -290,6 +288,11 @@ const std::vector<std::uint16_t>& MappedPairBytes(const GbkMapTable& map, const 
         const std::uint32_t entry = entries[code];
         return (entry & kAbout) == 2u << 24 ? static_cast<std::uint16_t>(entry) : std::uint16_t{0};
     });
+}
+
+std::uint32_t QuickPathLossStop(const LossReport* report) {
+    return report != nullptr && report->Keeps(LossKind::Unencodable) ? packed::kLost
+                                                                     : packed::kBroken;
 }
 
 void CountFusedLoss(LossReport& report, const FusedTable& table, std::uint32_t entry,

@@ -38,6 +38,12 @@ struct FusedTable {
     const DecodeTable* decode = nullptr;
 };
 
+// The loss bits of a packed entry that stop a quick path: all of them while report keeps the
+// characters the destination lacks, for the slow path to keep with their places; only
+// packed::kBroken once it keeps no more (the quick path then counts those characters itself
+// and gives the count to LossReport::CountMore).
+std::uint32_t QuickPathLossStop(const LossReport* report);
+
 // Counts the loss of a fused table's entry read from bytes (those the entry used) at offset.
 void CountFusedLoss(LossReport& report, const FusedTable& table, std::uint32_t entry,
                     const std::uint8_t* bytes, std::size_t used, std::uint64_t offset);

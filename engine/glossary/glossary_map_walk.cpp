@@ -219,8 +219,7 @@ std::size_t GlossaryMapWalk::MapRun(std::string_view text, std::size_t i, std::s
     // A character the destination lacks is Step's to count while the report keeps them; once it
     // keeps no more, it goes on here and is counted in bulk. Stopping at each would leave the
     // window early, and a Simplified text loses one every few hundred bytes to BIG5.
-    const bool countOnly = losses_ == nullptr || !losses_->Keeps(LossKind::Unencodable);
-    const std::uint32_t stop = packed::kFlag | (countOnly ? packed::kBroken : packed::kLost);
+    const std::uint32_t stop = packed::kFlag | QuickPathLossStop(losses_);
     std::uint64_t unencodable = 0;
     while (i < end) {
         const std::uint8_t b = in[i];
