@@ -279,38 +279,26 @@ std::size_t DecodeUtf8(const unsigned char*& in, const unsigned char* end, std::
     return kSsse3 ? DecodeSsse3(in, end, out, room) : 0;
 }
 
-namespace {
-
-// Sixteen bytes at a time: a continuation byte's lane (0x80 to 0xBF, below 0xC0 as a signed
-// byte) counts 1 into counted, and top keeps each lane's highest byte.
-void Accumulate(__m128i bytes, __m128i& counted, __m128i& top) {
-    const __m128i marks = _mm_and_si128(_mm_cmplt_epi8(bytes, Bytes(0xC0)), Bytes(1));
-    counted = _mm_add_epi64(counted, _mm_sad_epu8(marks, _mm_setzero_si128()));
-    top = _mm_max_epu8(top, bytes);
-}
-
-// What Accumulate gathered, across the lanes.
-void Gather(__m128i counted, __m128i top, std::size_t& continuations, unsigned& highest) {
+void Measure(const unsigned char* in, const unsigned char* end, std::size_t& codePoints,
+             unsigned& highest) {
+    // Sixteen bytes at a time: a continuation byte's lane (0x80 to 0xBF, below 0xC0 as a signed
+    // byte) counts 1 into counted, and top keeps each lane's highest byte.
+    __m128i top = _mm_setzero_si128(), counted = _mm_setzero_si128();
+    const unsigned char* at = in;
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i marks = _mm_and_si128(_mm_cmplt_epi8(bytes, Bytes(0xC0)), Bytes(1));
+        counted = _mm_add_epi64(counted, _mm_sad_epu8(marks, _mm_setzero_si128()));
+        top = _mm_max_epu8(top, bytes);
+    }
     top = _mm_max_epu8(top, _mm_srli_si128(top, 8));
     top = _mm_max_epu8(top, _mm_srli_si128(top, 4));
     top = _mm_max_epu8(top, _mm_srli_si128(top, 2));
     top = _mm_max_epu8(top, _mm_srli_si128(top, 1));
     highest = static_cast<unsigned>(_mm_cvtsi128_si32(top)) & 0xFF;
-    continuations =
+    std::size_t continuations =
         static_cast<std::size_t>(_mm_cvtsi128_si64(counted)) +
         static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(counted, counted)));
-}
-
-} // namespace
-
-void Measure(const unsigned char* in, const unsigned char* end, std::size_t& codePoints,
-             unsigned& highest) {
-    __m128i top = _mm_setzero_si128(), counted = _mm_setzero_si128();
-    const unsigned char* at = in;
-    for (; end - at >= 16; at += 16)
-        Accumulate(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), counted, top);
-    std::size_t continuations = 0;
-    Gather(counted, top, continuations, highest);
     MeasureScalar(at, end, continuations, highest);
     codePoints = static_cast<std::size_t>(end - in) - continuations;
 }
