@@ -74,24 +74,24 @@ TEST(HeapPages, ALargeBufferAllocatedAfterwardsLiesOnTheHeapMarkedForLargePages)
 TEST(HeapPages, ABufferAdvisedForLargePagesIsMarkedWhereWholeLargePagesFit) {
     if (!LargePagesOnRequest())
         GTEST_SKIP() << "large pages are switched off on this system";
-    constexpr std::size_t kLarge = 2 << 20;
     void* mapped =
-        mmap(nullptr, 6 * kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mmap(nullptr, 6 * kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mapped, MAP_FAILED);
     auto* const region = static_cast<char*>(mapped);
     // A large page's start inside the region, with room on both sides.
-    char* const aligned = reinterpret_cast<char*>(
-        (reinterpret_cast<std::uintptr_t>(region) + kLarge - 1) & ~std::uintptr_t{kLarge - 1});
-    AdviseLargePages(aligned + kLarge - 100, kLarge + 200); // holds one whole large page
-    AdviseLargePages(aligned + 4 * kLarge - 1, kLarge);     // holds none
-    EXPECT_NE(MappingOf(aligned + kLarge).flags.find(" hg"), std::string::npos);
-    EXPECT_NE(MappingOf(aligned + 2 * kLarge - 1).flags.find(" hg"), std::string::npos);
-    EXPECT_EQ(MappingOf(aligned + kLarge - 1).flags.find(" hg"), std::string::npos);
-    EXPECT_EQ(MappingOf(aligned + 2 * kLarge).flags.find(" hg"), std::string::npos);
-    EXPECT_EQ(MappingOf(aligned + 4 * kLarge).flags.find(" hg"), std::string::npos);
-    std::memset(region, 'x', 6 * kLarge); // and it is written as any memory
-    EXPECT_EQ(region[6 * kLarge - 1], 'x');
-    munmap(mapped, 6 * kLarge);
+    char* const aligned =
+        reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(region) + kLargePage - 1) &
+                                ~std::uintptr_t{kLargePage - 1});
+    AdviseLargePages(aligned + kLargePage - 100, kLargePage + 200); // holds one whole large page
+    AdviseLargePages(aligned + 4 * kLargePage - 1, kLargePage);     // holds none
+    EXPECT_NE(MappingOf(aligned + kLargePage).flags.find(" hg"), std::string::npos);
+    EXPECT_NE(MappingOf(aligned + 2 * kLargePage - 1).flags.find(" hg"), std::string::npos);
+    EXPECT_EQ(MappingOf(aligned + kLargePage - 1).flags.find(" hg"), std::string::npos);
+    EXPECT_EQ(MappingOf(aligned + 2 * kLargePage).flags.find(" hg"), std::string::npos);
+    EXPECT_EQ(MappingOf(aligned + 4 * kLargePage).flags.find(" hg"), std::string::npos);
+    std::memset(region, 'x', 6 * kLargePage); // and it is written as any memory
+    EXPECT_EQ(region[6 * kLargePage - 1], 'x');
+    munmap(mapped, 6 * kLargePage);
 }
 
 TEST(HeapPages, AllocationsOfEverySizeKeepTheirContents) {
